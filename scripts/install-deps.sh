@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs everything Halvex needs to build, run and test on Debian 12.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  g++ cmake ninja-build pkg-config make \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  qt6-base-dev libgl1-mesa-dev libxkbcommon-dev \
+  libzip-dev libsndfile1-dev libasound2-dev \
+  xvfb xauth fonts-dejavu-core \
+  nginx-light tinyproxy curl ca-certificates
