@@ -1,0 +1,46 @@
+// halvex-cli's commands. Each command lives in its own cmd_*.cpp file and
+// registers itself with a static CommandRegistration object.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace halvex {
+class MainForm;
+}
+
+namespace halvex::cli {
+
+struct Context {
+    std::string baseDir;          // the folder given by --base, or the current one
+    MainForm* form = nullptr;     // the headless main window; null for commands without a session
+    std::ostream* out = nullptr;  // standard output
+    std::ostream* err = nullptr;  // standard error
+};
+
+// Exit codes shared by every command.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // a message refused the action or an error ended it
+constexpr int kExitUsage = 2;
+
+struct Command {
+    const char* name;
+    const char* synopsis;  // one line for the overview of --help
+    const char* help;      // the full text of COMMAND --help
+    // true: the command runs inside a headless session of the main window
+    // (start-up before, close after); false: it stands alone.
+    bool needsSession;
+    int (*run)(Context& ctx, const std::vector<std::string>& args);
+};
+
+struct CommandRegistration {
+    explicit CommandRegistration(const Command& c);
+};
+
+const std::vector<Command>& commands();
+
+// Writes "halvex: TEXT" on standard error and returns kExitUsage.
+int usageError(Context& ctx, const std::string& text);
+
+}  // namespace halvex::cli
