@@ -1,0 +1,382 @@
+#include "app/main_form.h"
+
+#include "app/about_form.h"
+#include "app/maker.h"
+#include "fileio/files.h"
+#include "forms/ui.h"
+#include "ini/ini_store.h"
+#include "settings/settings_store.h"
+#include "util/errors.h"
+#include "util/text.h"
+
+namespace halvex {
+
+SiteDataTab::SiteDataTab(Form& form) : f(form) {
+    url1.setItems({"http://", "https://"});
+    url2.setHint("Enter the web page you wish to submit.  Do not use http://");
+    url.setVisible(false);
+    desc.setMaxLength(256);
+    category.setSorted(true);
+    for (int i = 1; i <= 18; ++i) keys.push_back(std::make_unique<Edit>(f, "key" + std::to_string(i)));
+}
+
+EnginesTab::EnginesTab(Form& form) : f(form) {
+    ListBox1.setMultiSelect(true);
+    ListBox1.setSorted(true);
+    ListBox2.setMultiSelect(true);
+    ListBox2.setSorted(true);
+}
+
+SubmitTab::SubmitTab(Form& form) : f(form) {
+    Led.setColor(0x00ff00);
+    Led.setLit(false);
+}
+
+PageBuilderTab::PageBuilderTab(Form& form) : f(form) {}
+
+SearchTab::SearchTab(Form& form) : f(form) {
+    for (RadioButton* r : {&isradio, &yahooradio, &avradio, &lycosradio, &aolradio, &exciteradio, &hbradio, &wcradio})
+        r->setHint("Select a search engine for this lookup.");
+    search.setSimple(true);
+    search.setSorted(true);
+    search.setHint("Select a URL or enter keywords to search for in the search engines.");
+}
+
+RankingTab::RankingTab(Form& form) : f(form) {}
+
+OptionsTab::OptionsTab(Form& form) : f(form) {
+    timeoutcb.setItems({"5", "10", "15", "20", "25", "30", "40", "50", "60", "70", "80", "90", "100", "110", "120"});
+    proxyserver.setEnabled(false);
+    proxyport.setEnabled(false);
+    Updatebtn.setHint("Connect to Tolvane and retrieve updated engine data files.");
+}
+
+namespace {
+
+// One value of the settings: the name it is read with, the name it is
+// written with, its default, and the control that shows it.
+struct SettingRow {
+    const char* readName;
+    const char* writeName;
+    const char* def;
+    Edit* edit = nullptr;
+    CheckBox* check = nullptr;
+    ComboBox* combo = nullptr;
+};
+
+std::vector<SettingRow> settingRows(MainForm& m) {
+    auto& o = m.options;
+    return {
+        {"goldname", "GoldName", "Halvex", &o.goldname},
+        {"goldurl", "GoldURL", kMakerUrl, &o.goldurl},
+        {"Proxy", "Proxy", "0", nullptr, &o.proxycheck},
+        {"ProxyServer", "ProxyServer", "", &o.proxyserver},
+        {"ProxyPort", "ProxyPort", "80", &o.proxyport},
+        {"HTTPTimeOut", "HTTPTimeOut", "60", nullptr, nullptr, &o.timeoutcb},
+        {"AutoMail", "AutoMail", "0", nullptr, &o.emailcheck},
+        {"AutoHTML", "AutoHTML", "0", nullptr, &o.htmlcheck},
+        {"AutoText", "AutoText", "0", nullptr, &o.textcheck},
+        {"PBForward", "PBForward", "0", nullptr, &m.pagebuilder.forwardcheck},
+        {"SMTPServer", "SMTPServer", "", &o.smtpserv},
+        {"EMAILaddr", "EMAILaddr", "", &o.fromaddr},
+        {"EMAILFrom", "EMAILFrom", "Halvex by Tolvane", &o.emailfrom},
+        {"EMAILSubject", "EMAILSubject", "Halvex Report", &o.emailsubj},
+        {"WAVSubmission", "WAVSubmission", "0", nullptr, &o.subwavchk},
+        {"WAVSiteRun", "WAVSiteRun", "0", nullptr, &o.sitewavchk},
+        {"WAVComplete", "WAVComplete", "0", nullptr, &o.completewavchk},
+        {"WAVFailure", "WAVFailure", "0", nullptr, &o.failwavchk},
+        {"SubmissionWAV", "SubmissionWAV", "", &o.subwav},
+        {"SiteRunWAV", "SiteRunWAV", "", &o.sitewav},
+        {"CompleteWAV", "CompleteWAV", "", &o.completewav},
+        {"FailureWAV", "FailureWAV", "", &o.failwav},
+    };
+}
+
+// A switch as stored: a whole number (hex after "0x"); text that is no
+// whole number counts as absent and gives the default.
+int readSwitch(const SettingsStore& s, const char* name, int def) {
+    auto v = s.value(name);
+    long long n;
+    if (!v || !parseInteger(*v, n)) return def;
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
+    : Form(ui, "TForm1", kMainCaption, 640, 480), baseDir_(std::move(baseDir)), settings_(settings) {
+    if (baseDir_.empty() || baseDir_.back() != '/') baseDir_ += '/';
+    PageControl1.addPage("TabSheet1", "Site Data");
+    PageControl1.addPage("TabSheet2", "Engines");
+    PageControl1.addPage("TabSheet3", "Submit");
+    PageControl1.addPage("TabSheet4", "Page Builder");
+    PageControl1.addPage("TabSheet6", "Search");
+    PageControl1.addPage("TabSheet5", "Ranking");
+    PageControl1.addPage("TabSheet7", "Options");
+
+    PageControl1.onChange = [this] { PageControl1Change(); };
+    PageControl1.onEnter = [this] { PageControl1Enter(); };
+    site.url2.onExit = [this] { url2Exit(); };
+    site.savedbb.onClick = [this] { savedbbClick(); };
+    site.loaddbb.onClick = [this] { loaddbbClick(); };
+    site.cleardbb.onClick = [this] { cleardbbClick(); };
+    options.proxycheck.onClick = [this] { proxycheckClick(); };
+    options.proxyserver.onChange = [this] { proxyserverChange(); };
+    options.proxyport.onChange = [this] { proxyportChange(); };
+    options.BitBtn12.onClick = [this] { BitBtn12Click(); };
+    options.BitBtn15.onClick = [this] { BitBtn15Click(); };
+    options.BitBtn16.onClick = [this] { BitBtn16Click(); };
+    options.BitBtn17.onClick = [this] { BitBtn17Click(); };
+    Help2.onClick = [this] { Help2Click(); };
+    Exit1.onClick = [this] { Exit1Click(); };
+    About1.onClick = [this] { About1Click(); };
+    HomePage1.onClick = [this] {
+        if (!this->ui().openUrl(kMakerUrl)) this->ui().showMessage("Couldn't launch default browser");
+    };
+    Support1.onClick = [this] {
+        if (!this->ui().openUrl(kMakerSupportUrl)) this->ui().showMessage("Couldn't launch default browser");
+    };
+}
+
+MainForm::~MainForm() = default;
+
+std::string MainForm::path(std::string_view relative) const { return dataPath(baseDir_, relative); }
+
+// ---------------------------------------------------------------- start-up
+
+void MainForm::FormCreate() {
+    appTitle_ = kAppTitle;
+    try {
+        startupSteps();
+    } catch (const AppError& e) {
+        // The rest of the start-up is skipped; the program runs with what it has.
+        ui().showMessage(e.what());
+    }
+}
+
+void MainForm::readSettings() {
+    for (const SettingRow& r : settingRows(*this)) {
+        if (r.check) {
+            int v = readSwitch(settings_, r.readName, std::atoi(r.def));
+            if (v == 1) r.check->setChecked(true);
+            else r.check->setChecked(false);  // 0 and any other number leave the box unchecked
+            continue;
+        }
+        std::string v = settings_.value(r.readName).value_or(r.def);
+        if (r.edit) r.edit->setText(v);
+        if (r.combo) r.combo->setText(v);
+    }
+    firstTimeRead_ = settings_.value("FirstTime").value_or("1");
+    firstUseDue_ = readSwitch(settings_, "FirstTime", 1) != 0;
+    if (options.proxycheck.checked()) {
+        options.proxyserver.setEnabled(true);
+        options.proxyport.setEnabled(true);
+    }
+}
+
+void MainForm::startupSteps() {
+    // 2. the settings into the Options tab
+    readSettings();
+    // 3. the time-out as the timer's interval (the run sets the real one)
+    Timer1.setInterval(strToInt(options.timeoutcb.text()));
+    // 4. both HTTP clients get the proxy
+    int port = strToInt(options.proxyport.text());
+    proxyServerForHttp1 = proxyServerForHttp2 = options.proxyserver.text();
+    proxyPortForHttp1 = proxyPortForHttp2 = port;
+    // 5. the category list
+    if (!fileExists(path("data\\categories.hvx"))) {
+        ui().showMessage("Category Data Missing - Please Re-Install Halvex");
+        return;
+    }
+    site.category.setItems(readLines(path("data\\categories.hvx")));
+    // 6. the engine catalogue
+    if (!fileExists(path("data\\sites.hvx"))) {
+        ui().showMessage("Search Engine Index Missing - Please Re-Install or update datafiles.");
+        return;
+    }
+    engines.ListBox1.setItems(readLines(path("data\\sites.hvx")));
+    // 7.
+    engines.ListBox1.setSorted(true);
+    searchtab.isradio.setChecked(true);
+    submit.Led.setLit(false);
+    // 8. the Site Data tab as it was at the last close
+    {
+        IniStoreEx last(path("sites\\last.hvx"));
+        auto rd = [&](const char* key) { return last.ReadString("LastSaved", key, ""); };
+        site.url1.setText(rd("FORWARD"));
+        site.url2.setText(rd("URL"));
+        recomputeUrl();
+        site.title.setText(rd("TITLE"));
+        site.desc.setLines({rd("DESC")});
+        site.category.setText(rd("CATEGORY"));
+        for (int i = 0; i < 18; ++i) site.key(i).setText(rd(("KEY" + std::to_string(i + 1)).c_str()));
+        site.name.setText(rd("NAME"));
+        site.company.setText(rd("COMPANY"));
+        site.city.setText(rd("CITY"));
+        site.country.setText(rd("COUNTRY"));
+        site.email.setText(rd("EMAIL"));
+        site.address.setText(rd("ADDRESS"));
+        site.state.setText(rd("STATE"));
+        site.zip.setText(rd("ZIP"));
+        site.phone.setText(rd("PHONE"));
+        site.fax.setText(rd("FAX"));
+    }
+    // 9. the version notice, once per change of the data files
+    {
+        IniStoreEx ver(path("data\\hvversion.hvx"));
+        std::string v = ver.ReadString("VERSION", "version", "");
+        if (v != kProgramVersion) {
+            ui().showMessage(std::string("You are running an outdated version of Halvex.  Please visit Tolvane at ") +
+                             kMakerUrl + " to get version " + v + ".  This message will display only once.");
+        }
+        ver.WriteString("VERSION", "version", kProgramVersion);
+        ver.close();
+    }
+    // 10. the first-use window
+    if (firstUseDue_ && onFirstUse) onFirstUse();
+    // 11. the custom message for e-mail reports
+    options.custmemo.setLines(readLines(path("sites\\custmsg.hvx")));
+    // 12. custom engines
+    if (fileExists(path("data\\custeng.hvx"))) {
+        for (auto& e : readLines(path("data\\custeng.hvx"))) engines.ListBox1.addItem(e);
+    }
+}
+
+void MainForm::FormShow() {
+    if (site.url1.text().empty()) site.url1.setText("http://");
+}
+
+// ---------------------------------------------------------------- close
+
+void MainForm::writeSettings() {
+    for (const SettingRow& r : settingRows(*this)) {
+        if (r.check) settings_.setValue(r.writeName, r.check->checked() ? "1" : "0");
+        else if (r.edit) settings_.setValue(r.writeName, r.edit->text());
+        else if (r.combo) settings_.setValue(r.writeName, r.combo->text());
+    }
+    settings_.setValue("FirstTime", keepFirstTime ? firstTimeRead_ : "0");
+    settings_.save();
+}
+
+std::string MainForm::joinedDescription() const {
+    std::string r;
+    for (const auto& l : site.desc.lines()) {
+        r += l;
+        r += ' ';
+    }
+    return r;
+}
+
+void MainForm::FormClose() {
+    // Each step is tried even when one before failed, so that a folder that
+    // cannot be written costs only what goes there; the first error is
+    // reported to the caller.
+    std::string firstError;
+    auto step = [&](auto&& fn) {
+        try {
+            fn();
+        } catch (const AppError& e) {
+            if (firstError.empty()) firstError = e.what();
+        }
+    };
+    step([&] { ensureDir(path("sites")); });
+    step([&] { writeLines(path("sites\\custmsg.hvx"), options.custmemo.lines()); });
+    step([&] { writeSettings(); });
+    step([&] {
+        IniStoreEx last(path("sites\\last.hvx"));
+        auto wr = [&](const char* key, const std::string& v) { last.WriteString("LastSaved", key, cutText(v)); };
+        wr("FORWARD", site.url1.text());
+        wr("URL", site.url2.text());
+        wr("TITLE", site.title.text());
+        wr("desc", joinedDescription());
+        wr("CATEGORY", site.category.text());
+        for (int i = 0; i < 18; ++i) wr(("KEY" + std::to_string(i + 1)).c_str(), site.key(i).text());
+        wr("NAME", site.name.text());
+        wr("COMPANY", site.company.text());
+        wr("CITY", site.city.text());
+        wr("COUNTRY", site.country.text());
+        wr("email", site.email.text());
+        wr("address", site.address.text());
+        wr("state", site.state.text());
+        wr("zip", site.zip.text());
+        wr("phone", site.phone.text());
+        wr("fax", site.fax.text());
+        last.close();
+    });
+    if (!firstError.empty()) throw AppError(firstError);
+}
+
+// ---------------------------------------------------------------- handlers
+
+void MainForm::PageControl1Change() {
+    const std::string& u = site.url.text();
+    if (!u.empty() && u != "http://") submit.sitestosubmitcb.setText(u);
+    submit.Label2.setCaption("Engines to Submit:");
+    submit.ledn1.setValue(submit.ListBox3.count());
+    try {
+        if (fileExists(path("sites\\hvxurls.hvx"))) searchtab.search.setItems(readLines(path("sites\\hvxurls.hvx")));
+    } catch (const AppError& e) {
+        ui().showMessage(e.what());
+    }
+}
+
+void MainForm::PageControl1Enter() {
+    engines.label1.setCaption(std::to_string(engines.ListBox1.count()) + " Search Engines Available");
+}
+
+void MainForm::recomputeUrl() { site.url.setText(site.url1.text() + site.url2.text()); }
+
+void MainForm::url2Exit() { recomputeUrl(); }
+
+void MainForm::proxycheckClick() {
+    bool on = options.proxycheck.checked();
+    options.proxyserver.setEnabled(on);
+    options.proxyport.setEnabled(on);
+}
+
+void MainForm::proxyserverChange() { proxyServerForHttp1 = options.proxyserver.text(); }
+
+void MainForm::proxyportChange() {
+    // While the text is no whole number the client keeps its previous port.
+    try {
+        proxyPortForHttp1 = strToInt(options.proxyport.text());
+    } catch (const AppError& e) {
+        ui().showMessage(e.what());
+    }
+}
+
+void MainForm::browseWav(Edit& target) {
+    FileDialogSpec spec;
+    spec.filter = "WAV files|*.WAV";
+    spec.defaultExt = "WAV";
+    spec.title = "Select a WAV Sound";
+    spec.fileName = target.text();
+    if (auto chosen = ui().openFileDialog(spec)) target.setText(*chosen);
+}
+
+void MainForm::BitBtn12Click() { browseWav(options.subwav); }
+void MainForm::BitBtn15Click() { browseWav(options.sitewav); }
+void MainForm::BitBtn16Click() { browseWav(options.completewav); }
+void MainForm::BitBtn17Click() { browseWav(options.failwav); }
+
+void MainForm::Help2Click() {
+    std::string help = path("help/index.html");
+    if (!fileExists(help)) {
+        ui().showMessage(format("Cannot open file %s", help));
+        return;
+    }
+    if (!ui().openUrl("file://" + help)) ui().showMessage("Couldn't launch default browser");
+}
+
+void MainForm::Exit1Click() {
+    closeRequested_ = true;
+    if (onCloseRequest) onCloseRequest();
+}
+
+void MainForm::About1Click() {
+    AboutForm about(ui());
+    ui().showModal(about);
+    if (about.debugPressed()) responseViewerOn = true;
+}
+
+}  // namespace halvex

@@ -1,0 +1,268 @@
+// The main window: seven tabs, the File and Help menus, the settings on the
+// Options tab, and the start-up and close sequences.
+//
+// The controls of each tab are grouped in a struct of their own; they carry
+// the names the window designer gave them, which are also the object names
+// the gui binds its widgets to. The handlers are methods of MainForm, spread
+// over one source file per feature.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/control.h"
+#include "forms/form.h"
+#include "profiles/site_profile.h"
+#include "pump/event_pump.h"
+
+namespace halvex {
+
+class SettingsStore;
+
+struct SiteDataTab {
+    explicit SiteDataTab(Form& f);
+    Form& f;
+    Label webpagelabel{f, "webpagelabel", "Web Page:"};
+    ComboBox url1{f, "url1"};
+    Edit url2{f, "url2"};
+    Edit url{f, "url"};  // hidden: the full address
+    Label titlelabel{f, "titlelabel", "Site Title:"};
+    Edit title{f, "title"};
+    Label desclabel{f, "desclabel", "Description:"};
+    Memo desc{f, "desc"};
+    Label categorylabel{f, "categorylabel", "Category:"};
+    ComboBox category{f, "category"};
+    Label keywordslabel{f, "keywordslabel", "Keywords:"};
+    std::vector<std::unique_ptr<Edit>> keys;  // key1 .. key18
+    Label namelabel{f, "namelabel", "Your Name:"};
+    Edit name{f, "name"};
+    Label companylabel{f, "companylabel", "Company Name:"};
+    Edit company{f, "company"};
+    Label citylabel{f, "citylabel", "City:"};
+    Edit city{f, "city"};
+    Label countrylabel{f, "countrylabel", "Country:"};
+    Edit country{f, "country"};
+    Label emaillabel{f, "emaillabel", "E-Mail:"};
+    Edit email{f, "email"};
+    Label addresslabel{f, "addresslabel", "Address:"};
+    Edit address{f, "address"};
+    Label statelabel{f, "statelabel", "State:"};
+    Edit state{f, "state"};
+    Label ziplabel{f, "ziplabel", "Postal:"};
+    Edit zip{f, "zip"};
+    Label phonelabel{f, "phonelabel", "Phone:"};
+    Edit phone{f, "phone"};
+    Label faxlabel{f, "faxlabel", "Fax:"};
+    Edit fax{f, "fax"};
+    Label lastruntext{f, "lastruntext", "Last Submission: Unknown"};
+    Button savedbb{f, "savedbb", "Save Current Site"};
+    Button loaddbb{f, "loaddbb", "Load Saved Site"};
+    Button cleardbb{f, "cleardbb", "Clear All Fields"};
+
+    Edit& key(int i) { return *keys[i]; }  // 0-based: key(0) is key1
+};
+
+struct EnginesTab {
+    explicit EnginesTab(Form& f);
+    Form& f;
+    Label label1{f, "label1"};
+    ListBox ListBox1{f, "ListBox1"};  // available engines
+    ListBox ListBox2{f, "ListBox2"};  // engines to submit to
+};
+
+struct SubmitTab {
+    explicit SubmitTab(Form& f);
+    Form& f;
+    Label Label2{f, "Label2", "Engines to Submit:"};
+    LedNumber ledn1{f, "ledn1"};
+    ListBox ListBox3{f, "ListBox3"};  // engines still to submit in this run
+    ComboBox sitestosubmitcb{f, "sitestosubmitcb"};
+    ListBox ListBox4{f, "ListBox4"};  // sites to submit
+    Lamp Led{f, "Led"};
+};
+
+struct PageBuilderTab {
+    explicit PageBuilderTab(Form& f);
+    Form& f;
+    CheckBox forwardcheck{f, "forwardcheck", "Auto-Forward to Home Page"};
+};
+
+struct SearchTab {
+    explicit SearchTab(Form& f);
+    Form& f;
+    RadioButton isradio{f, "isradio", "InfoSeek", "engine"};
+    RadioButton yahooradio{f, "yahooradio", "Yahoo", "engine"};
+    RadioButton avradio{f, "avradio", "Alta Vista", "engine"};
+    RadioButton lycosradio{f, "lycosradio", "Lycos", "engine"};
+    RadioButton aolradio{f, "aolradio", "AOL Net Find", "engine"};
+    RadioButton exciteradio{f, "exciteradio", "Excite", "engine"};
+    RadioButton hbradio{f, "hbradio", "Hot Bot", "engine"};
+    RadioButton wcradio{f, "wcradio", "Web Crawler", "engine"};
+    ComboBox search{f, "search"};
+    Button BitBtn11{f, "BitBtn11", "Check Site"};
+};
+
+struct RankingTab {
+    explicit RankingTab(Form& f);
+    Form& f;
+};
+
+struct OptionsTab {
+    explicit OptionsTab(Form& f);
+    Form& f;
+    GroupBox reportgroup{f, "reportgroup", "Report Data"};
+    Label goldnamelabel{f, "goldnamelabel", "Name on Reports:"};
+    Edit goldname{f, "goldname"};
+    Label goldurllabel{f, "goldurllabel", "URL on Reports:"};
+    Edit goldurl{f, "goldurl"};
+    GroupBox proxygroup{f, "proxygroup", "Firewall / Proxy"};
+    CheckBox proxycheck{f, "proxycheck", "Proxy Server"};
+    Edit proxyserver{f, "proxyserver"};
+    Label proxyportlabel{f, "proxyportlabel", "Port"};
+    Edit proxyport{f, "proxyport"};
+    GroupBox emailgroup{f, "emailgroup", "E-Mail Reports"};
+    Label smtpservlabel{f, "smtpservlabel", "SMTP Server:"};
+    Edit smtpserv{f, "smtpserv"};
+    Label fromaddrlabel{f, "fromaddrlabel", "Mail From Address:"};
+    Edit fromaddr{f, "fromaddr"};
+    Label emailfromlabel{f, "emailfromlabel", "Mail From Name:"};
+    Edit emailfrom{f, "emailfrom"};
+    Label emailsubjlabel{f, "emailsubjlabel", "Subject:"};
+    Edit emailsubj{f, "emailsubj"};
+    GroupBox wavgroup{f, "wavgroup", "Wav Sounds"};
+    Button BitBtn12{f, "BitBtn12"};
+    Edit subwav{f, "subwav"};
+    CheckBox subwavchk{f, "subwavchk", "After Each Submission"};
+    Button BitBtn15{f, "BitBtn15"};
+    Edit sitewav{f, "sitewav"};
+    CheckBox sitewavchk{f, "sitewavchk", "After Each Site Run"};
+    Button BitBtn16{f, "BitBtn16"};
+    Edit completewav{f, "completewav"};
+    CheckBox completewavchk{f, "completewavchk", "After Completion"};
+    Button BitBtn17{f, "BitBtn17"};
+    Edit failwav{f, "failwav"};
+    CheckBox failwavchk{f, "failwavchk", "After Each Failure"};
+    GroupBox autogroup{f, "autogroup", "Auto Reports"};
+    Label autolabel{f, "autolabel", "Check for each type of report to be auto-generated after each site run:"};
+    CheckBox emailcheck{f, "emailcheck", "E-Mail"};
+    CheckBox htmlcheck{f, "htmlcheck", "HTML"};
+    CheckBox textcheck{f, "textcheck", "Text"};
+    Label custmemolabel{f, "custmemolabel", "Custom Message for E-Mail Reports:"};
+    Memo custmemo{f, "custmemo"};
+    Label timeoutlabel{f, "timeoutlabel", "Time Out:"};
+    ComboBox timeoutcb{f, "timeoutcb"};
+    Label secondslabel{f, "secondslabel", "seconds"};
+    Button Updatebtn{f, "Updatebtn", "Update Engine Data"};
+    Button clearlogbtn{f, "clearlogbtn", "Clear Error Log"};
+    Button viewlogbtn{f, "viewlogbtn", "View Error Log"};
+};
+
+class MainForm : public Form {
+public:
+    // baseDir is captured here, once (ending with '/'); settings is where
+    // the Options tab is read from and written to.
+    MainForm(Ui& ui, std::string baseDir, SettingsStore& settings);
+    ~MainForm() override;
+
+    const std::string& BaseDir() const { return baseDir_; }
+    // BaseDir followed by a relative path written with '\' or '/'.
+    std::string path(std::string_view relative) const;
+
+    // Menus.
+    MenuItem UpdateDataFiles1{*this, "UpdateDataFiles1", "File", "Update Data Files"};
+    MenuItem ImportandAutoRun1{*this, "ImportandAutoRun1", "File", "Import and AutoRun"};
+    MenuItem Exit1{*this, "Exit1", "File", "Exit"};
+    MenuItem Help2{*this, "Help2", "Help", "Help"};
+    MenuItem HomePage1{*this, "HomePage1", "Help", "Tolvane Home Page"};
+    MenuItem Support1{*this, "Support1", "Help", "Tolvane Support Page"};
+    MenuItem About1{*this, "About1", "Help", "About Halvex"};
+
+    PageControl PageControl1{*this, "PageControl1"};
+    SiteDataTab site{*this};
+    EnginesTab engines{*this};
+    SubmitTab submit{*this};
+    PageBuilderTab pagebuilder{*this};
+    SearchTab searchtab{*this};
+    RankingTab ranking{*this};
+    OptionsTab options{*this};
+
+    Timer Timer1;  // the per-request time-out of a submission run
+
+    // The application's title, set at start.
+    const std::string& applicationTitle() const { return appTitle_; }
+    // Whether the response viewer is on (switched on from the about window).
+    bool responseViewerOn = false;
+
+    // --- start and close
+    void FormCreate();
+    void FormShow() override;
+    // Runs the close sequence. Throws FileError when a file under sites/
+    // cannot be written; the caller shows it.
+    void FormClose();
+    // Whether the first-use window is due (set by FormCreate), and how it is
+    // opened: the gui sets onFirstUse to show it modally; without it (the
+    // cli) the window is not opened.
+    bool firstUseDue() const { return firstUseDue_; }
+    std::function<void()> onFirstUse;
+    // The close sequence of a session that must not mark the first use done
+    // (the cli): "FirstTime" is written back as it was read.
+    bool keepFirstTime = false;
+
+    // --- main window handlers
+    void PageControl1Change();
+    void PageControl1Enter();
+    void url2Exit();
+    void proxycheckClick();
+    void proxyserverChange();
+    void proxyportChange();
+    void BitBtn12Click();
+    void BitBtn15Click();
+    void BitBtn16Click();
+    void BitBtn17Click();
+    void Help2Click();
+    void Exit1Click();
+    void About1Click();
+
+    // --- Site Data tab
+    void savedbbClick();
+    void loaddbbClick();
+    void cleardbbClick();
+    // The full address from the scheme and address boxes.
+    void recomputeUrl();
+    // The Site Data fields as a profile, and back.
+    SiteProfile siteProfile() const;
+    void setSiteProfile(const SiteProfile& p);
+    // The description's lines joined, each followed by one blank.
+    std::string joinedDescription() const;
+
+    // Exit1Click asks the window to close: the gui closes it (which runs
+    // the close sequence) through onCloseRequest.
+    bool closeRequested() const { return closeRequested_; }
+    std::function<void()> onCloseRequest;
+
+    // Where the close writes the settings.
+    SettingsStore& settings() { return settings_; }
+
+    // The proxy the HTTP clients are given: server text and port.
+    std::string proxyServerForHttp1;
+    int proxyPortForHttp1 = 80;
+    std::string proxyServerForHttp2;
+    int proxyPortForHttp2 = 80;
+
+private:
+    void readSettings();
+    void writeSettings();
+    void startupSteps();
+    void browseWav(Edit& target);
+
+    std::string baseDir_;
+    SettingsStore& settings_;
+    std::string appTitle_;
+    bool firstUseDue_ = false;
+    std::string firstTimeRead_;
+    bool closeRequested_ = false;
+};
+
+}  // namespace halvex

@@ -1,0 +1,87 @@
+#include "profiles/profile_dialogs.h"
+
+#include "app/main_form.h"
+#include "forms/ui.h"
+#include "util/errors.h"
+
+namespace halvex {
+
+ProfileDialog::ProfileDialog(MainForm& main, std::string name, std::string caption, std::string text)
+    : Form(main.ui(), std::move(name), std::move(caption), 320, 300),
+      textlabel(*this, "textlabel", std::move(text)),
+      main_(main),
+      store_(main.BaseDir()) {
+    namebox.setSimple(true);
+    urllist.setVisible(false);
+    cancelbtn.onClick = [this] { setModalResult(ModalResult::Cancel); };
+    // Move the controls created after textlabel behind it in tab order: the
+    // label was built first, so the order already reads top to bottom.
+    loadLists();
+}
+
+template <class F>
+bool ProfileDialog::guarded(F&& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const AppError& e) {
+        ui().showMessage(e.what());
+        return false;
+    }
+}
+
+void ProfileDialog::loadLists() {
+    guarded([&] { setLists(store_.loadNames(), store_.loadUrls()); });
+}
+
+void ProfileDialog::setLists(const std::vector<std::string>& names, const std::vector<std::string>& urls) {
+    namebox.setItems(names);
+    urllist.setItems(urls);
+}
+
+SiteSaveDialog::SiteSaveDialog(MainForm& main)
+    : ProfileDialog(main, "Tsitesave", "Save Site Profile", "Enter a name for this site profile") {
+    auto save = [this] {
+        SaveProfile(namebox.text());
+        setModalResult(ModalResult::Ok);
+    };
+    okbtn.onClick = save;
+    namebox.onDblClick = save;
+}
+
+void SiteSaveDialog::SaveProfile(const std::string& name) {
+    main_.recomputeUrl();
+    auto n = names();
+    auto u = urls();
+    SiteProfile p = main_.siteProfile();
+    guarded([&] { store_.save(name, p, n, u); });
+    setLists(n, u);
+}
+
+SiteLoadDialog::SiteLoadDialog(MainForm& main)
+    : ProfileDialog(main, "Tsiteload", "Load Site Profile", "Please select a site to load:") {
+    auto load = [this] {
+        LoadProfile(namebox.text());
+        setModalResult(ModalResult::Ok);
+    };
+    okbtn.onClick = load;
+    namebox.onDblClick = load;
+    deletebtn.onClick = [this] { DeleteProfile(namebox.text()); };
+}
+
+void SiteLoadDialog::LoadProfile(const std::string& name) {
+    guarded([&] {
+        auto loaded = store_.load(name);
+        main_.site.lastruntext.setCaption(loaded.lastRun);
+        main_.setSiteProfile(loaded.profile);
+    });
+}
+
+void SiteLoadDialog::DeleteProfile(const std::string& name) {
+    auto n = names();
+    auto u = urls();
+    guarded([&] { store_.remove(name, n, u); });
+    setLists(n, u);
+}
+
+}  // namespace halvex

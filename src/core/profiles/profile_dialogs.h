@@ -1,0 +1,57 @@
+// The save and load dialogs of site profiles.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "forms/control.h"
+#include "forms/form.h"
+#include "profiles/profile_store.h"
+
+namespace halvex {
+
+class MainForm;
+
+// The shared shape of both dialogs: a name box with the saved names always
+// open below it, and the saved addresses in a hidden list.
+class ProfileDialog : public Form {
+public:
+    ProfileDialog(MainForm& main, std::string name, std::string caption, std::string text);
+    Label textlabel;
+    ComboBox namebox{*this, "namebox"};
+    ListBox urllist{*this, "urllist"};
+    Button okbtn{*this, "okbtn", "OK"};
+    Button cancelbtn{*this, "cancelbtn", "Cancel"};
+
+protected:
+    // Loads the name and address lists as the files hold them (empty when absent).
+    void loadLists();
+    std::vector<std::string> names() const { return namebox.items(); }
+    std::vector<std::string> urls() const { return urllist.items(); }
+    void setLists(const std::vector<std::string>& names, const std::vector<std::string>& urls);
+    // Runs an action; a failure is shown and ends the action.
+    template <class F>
+    bool guarded(F&& fn);
+
+    MainForm& main_;
+    ProfileStore store_;
+};
+
+class SiteSaveDialog : public ProfileDialog {
+public:
+    explicit SiteSaveDialog(MainForm& main);
+    // Stores the Site Data fields as the named profile.
+    void SaveProfile(const std::string& name);
+};
+
+class SiteLoadDialog : public ProfileDialog {
+public:
+    explicit SiteLoadDialog(MainForm& main);
+    Button deletebtn{*this, "deletebtn", "Delete"};
+    // Fills the Site Data fields from the named profile.
+    void LoadProfile(const std::string& name);
+    // Removes the named profile from the store.
+    void DeleteProfile(const std::string& name);
+};
+
+}  // namespace halvex

@@ -1,0 +1,42 @@
+// The fields of one site, as the Site Data tab shows them and the profile
+// store keeps them.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace halvex {
+
+struct SiteProfile {
+    std::string scheme;   // url1: "http://" or "https://"
+    std::string address;  // url2: the address without scheme
+    std::string title;
+    std::string desc;  // the description as stored: one line
+    std::string category;
+    std::array<std::string, 18> keys;
+    std::string name, company, city, country, email, street, state, zip, phone, fax;
+
+    // The full address: scheme followed by address, no separator.
+    std::string fullAddress() const { return scheme + address; }
+};
+
+// One stored field: the key it is written with, the key it is read with
+// (the same entry: keys compare without regard to case) and its default
+// when a profile is loaded.
+struct SiteField {
+    const char* keyWritten;
+    const char* keyRead;
+    const char* loadDefault;
+    std::string SiteProfile::*member;  // null for the keyword fields (index in keyIndex)
+    int keyIndex;                      // 0..17 for KEY1..KEY18, -1 otherwise
+};
+
+// The stored fields in the order a profile section is written.
+const std::array<SiteField, 34>& siteFields();
+
+inline std::string& fieldOf(SiteProfile& p, const SiteField& f) { return f.member ? p.*f.member : p.keys[f.keyIndex]; }
+inline const std::string& fieldOf(const SiteProfile& p, const SiteField& f) {
+    return f.member ? p.*f.member : p.keys[f.keyIndex];
+}
+
+}  // namespace halvex
