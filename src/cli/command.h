@@ -8,6 +8,7 @@
 
 namespace halvex {
 class MainForm;
+class ScriptedUi;
 }
 
 namespace halvex::cli {
@@ -15,6 +16,7 @@ namespace halvex::cli {
 struct Context {
     std::string baseDir;          // the folder given by --base, or the current one
     MainForm* form = nullptr;     // the headless main window; null for commands without a session
+    ScriptedUi* ui = nullptr;     // answers the window's dialogs; null without a session
     std::ostream* out = nullptr;  // standard output
     std::ostream* err = nullptr;  // standard error
 };

@@ -207,7 +207,7 @@ void MainForm::startupSteps() {
         site.url2.setText(rd("URL"));
         recomputeUrl();
         site.title.setText(rd("TITLE"));
-        site.desc.setLines({rd("DESC")});
+        site.desc.setLines(descriptionFromStored(rd("DESC")));
         site.category.setText(rd("CATEGORY"));
         for (int i = 0; i < 18; ++i) site.key(i).setText(rd(("KEY" + std::to_string(i + 1)).c_str()));
         site.name.setText(rd("NAME"));
@@ -256,6 +256,39 @@ void MainForm::writeSettings() {
     }
     settings_.setValue("FirstTime", keepFirstTime ? firstTimeRead_ : "0");
     settings_.save();
+}
+
+std::optional<std::string> MainForm::optionValue(std::string_view name) {
+    for (const SettingRow& r : settingRows(*this)) {
+        if (!equalsNoCase(name, r.readName) && !equalsNoCase(name, r.writeName)) continue;
+        if (r.check) return std::string(r.check->checked() ? "1" : "0");
+        if (r.edit) return r.edit->text();
+        return r.combo->text();
+    }
+    if (equalsNoCase(name, "FirstTime")) return settings_.value("FirstTime").value_or("1");
+    return std::nullopt;
+}
+
+std::string MainForm::setOptionValue(std::string_view name, std::string_view value) {
+    for (const SettingRow& r : settingRows(*this)) {
+        if (!equalsNoCase(name, r.readName) && !equalsNoCase(name, r.writeName)) continue;
+        if (r.check) {
+            if (value != "1" && value != "0") return std::string(r.writeName) + " is a switch: give 1 or 0";
+            if (r.check->enabled()) r.check->setChecked(value == "1");
+            else return std::string(r.writeName) + " cannot be changed now";
+        } else if (r.edit) {
+            // The proxy fields take input only while "Proxy Server" is checked.
+            if (!r.edit->enabled()) {
+                return std::string(r.writeName) + " cannot be edited while \"Proxy Server\" is unchecked";
+            }
+            r.edit->setText(value);
+        } else {
+            r.combo->setText(value);
+        }
+        return {};
+    }
+    if (equalsNoCase(name, "FirstTime")) return "FirstTime has no control on the Options tab";
+    return "no setting named " + std::string(name);
 }
 
 std::string MainForm::joinedDescription() const {

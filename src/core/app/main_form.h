@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,14 @@ public:
     // the close sequence) through onCloseRequest.
     bool closeRequested() const { return closeRequested_; }
     std::function<void()> onCloseRequest;
+
+    // A setting by its value name (any case), as the close would write it
+    // from its control; nothing for a name that is no setting. "FirstTime"
+    // has no control: its stored value.
+    std::optional<std::string> optionValue(std::string_view name);
+    // Sets a setting through its control, as a person would (a switch takes
+    // "1" or "0"). Returns an error text, empty when it was set.
+    std::string setOptionValue(std::string_view name, std::string_view value);
 
     // Where the close writes the settings.
     SettingsStore& settings() { return settings_; }

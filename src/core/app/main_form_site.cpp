@@ -46,7 +46,7 @@ void MainForm::setSiteProfile(const SiteProfile& p) {
     site.phone.setText(p.phone);
     site.fax.setText(p.fax);
     // The stored description becomes the memo's only line.
-    site.desc.setLines({p.desc});
+    site.desc.setLines(descriptionFromStored(p.desc));
 }
 
 void MainForm::savedbbClick() {

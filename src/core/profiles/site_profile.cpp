@@ -4,9 +4,15 @@
 
 namespace halvex {
 
-const std::array<SiteField, 34>& siteFields() {
-    static const std::array<SiteField, 34> fields = [] {
-        std::array<SiteField, 34> f{};
+std::vector<std::string> descriptionFromStored(const std::string& stored) {
+    if (stored.empty()) return {};
+    if (stored.back() == ' ') return {stored.substr(0, stored.size() - 1)};
+    return {stored};
+}
+
+const std::array<SiteField, 33>& siteFields() {
+    static const std::array<SiteField, 33> fields = [] {
+        std::array<SiteField, 33> f{};
         int i = 0;
         f[i++] = {"FORWARD", "FORWARD", "", &SiteProfile::scheme, -1};
         f[i++] = {"URL", "URL", "", &SiteProfile::address, -1};

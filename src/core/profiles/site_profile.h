@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace halvex {
 
@@ -31,8 +32,14 @@ struct SiteField {
     int keyIndex;                      // 0..17 for KEY1..KEY18, -1 otherwise
 };
 
+// The description as the memo shows it, from its stored form: the stored
+// value is the lines joined, each followed by one blank, so one trailing
+// blank is the writer's and is dropped here (otherwise every load and save
+// would add a blank). An empty value is an empty description.
+std::vector<std::string> descriptionFromStored(const std::string& stored);
+
 // The stored fields in the order a profile section is written.
-const std::array<SiteField, 34>& siteFields();
+const std::array<SiteField, 33>& siteFields();
 
 inline std::string& fieldOf(SiteProfile& p, const SiteField& f) { return f.member ? p.*f.member : p.keys[f.keyIndex]; }
 inline const std::string& fieldOf(const SiteProfile& p, const SiteField& f) {
