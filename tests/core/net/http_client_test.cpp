@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -121,11 +124,11 @@ TEST(HttpAuthorization, NeedsBothCredentialsAndIsCutAt184Characters) {
 }
 
 TEST(Base64, EncodesWithPadding) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, const char*> cases[] = {
         {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {"\xff\xfe\x00", "//4A"},
+        {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00", 3), "//4A"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(base64Encode(std::string_view(in, in[0] == '\xff' ? 3 : strlen(in))), out);
+    for (const auto& [in, out] : cases) EXPECT_EQ(base64Encode(in), out);
 }
 
 TEST(SocketErrors, TextsHaveTheTableForm) {
@@ -186,7 +189,7 @@ TEST(HttpRequest, HeadIsSentExactly) {
              c.setUserAgent("");
              c.setPostData(std::string("a\0b", 3));
          },
-         std::string("PUT /f.txt HTTP/1.0\r\nHost: 127.0.0.1:{port}\r\nContent-Length: 3\r\n\r\na\0b", 66)},
+         std::string("PUT /f.txt HTTP/1.0\r\nHost: 127.0.0.1:{port}\r\nContent-Length: 3\r\n\r\na") + '\0' + "b"},
         {"every header in its place", httpGet, false,
          [](HttpClient& c, const std::string& s) {
              c.setURL(s + "/");
@@ -370,7 +373,7 @@ TEST(HttpResponse, OutcomesOfShortAndOddAnswers) {
         {"no blank in the status line", "garbage\r\n\r\n", "151: [151] (no description available).",
          {"Connected 0 OK", "StartTransfer", "EndTransfer", "Disconnected 0 OK"}},
         {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR junk", 21), "151: [151] (no description available).",
-         {"Connected 0 OK", "Header [\x1a] []", "Header [" + std::string("\0\0\0\rIHDR junk", 12) + "] []",
+         {"Connected 0 OK", "Header [\x1a] []", "Header [" + std::string("\0\0\0\rIHDR junk", 13) + "] []",
           "EndTransfer", "Disconnected 0 OK"}},
         {"long status line is kept to 1023 characters", longStatus, "",
          {"Connected 0 OK", "StartTransfer", "EndTransfer", "Disconnected 0 OK"}},
