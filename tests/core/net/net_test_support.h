@@ -3,6 +3,8 @@
 // temporary configuration for the ordinary path.
 #pragma once
 
+#include "support/temp_dir.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -71,16 +73,7 @@ private:
 };
 
 // A temporary directory removed with everything in it when this object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-private:
-    std::string path_;
-};
+// TempDir comes from support/temp_dir.h, shared by all the core tests.
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, std::string_view bytes);

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "settings/settings_store.h"
+#include "support/session.h"
+#include "util/errors.h"
+
+using namespace halvex;
+using halvex::test::Session;
+
+TEST(Startup, FirstStartThenCloseWritesEverySettingAndTheSiteData) {
+    Session s;
+    s.dir.write("data/hvversion.hvx", "[VERSION]\r\nversion=2.30\r\n");
+    bool firstUseOpened = false;
+    s.settings = std::make_unique<SettingsStore>(s.dir.file("config/init"));
+    s.form = std::make_unique<MainForm>(s.ui, s.dir.path(), *s.settings);
+    s.form->onFirstUse = [&] { firstUseOpened = true; };
+    s.form->FormCreate();
+    s.form->FormShow();
+    MainForm& m = *s.form;
+    EXPECT_TRUE(firstUseOpened);
+    ASSERT_EQ(s.ui.messages.size(), 1u);
+    EXPECT_EQ(s.ui.messages[0],
+              "You are running an outdated version of Halvex.  Please visit Tolvane at http://www.tolvane.example/ to get "
+              "version 2.30.  This message will display only once.");
+    EXPECT_EQ(s.dir.read("data/hvversion.hvx"), "[VERSION]\r\nversion=2.35\r\n\r\n");
+    EXPECT_EQ(m.caption(), "Halvex(tm) 2.35");
+    EXPECT_EQ(m.site.url1.text(), "http://");
+    EXPECT_EQ(m.engines.ListBox1.items(), (std::vector<std::string>{"engine a", "Engine B"}));
+    EXPECT_TRUE(m.searchtab.isradio.checked());
+    m.site.url2.setText("www.site.example");
+    m.site.desc.setLines({"abc", "def"});
+    s.close();
+
+    const std::string init = s.settingsFile();
+    for (const char* name : {"GoldName=Halvex", "GoldURL=http://www.tolvane.example/", "Proxy=0", "ProxyServer=",
+                             "ProxyPort=80", "HTTPTimeOut=60", "AutoMail=0", "AutoHTML=0", "AutoText=0", "PBForward=0",
+                             "FirstTime=0", "SMTPServer=", "EMAILaddr=", "EMAILFrom=Halvex by Tolvane",
+                             "EMAILSubject=Halvex Report", "WAVSubmission=0", "WAVSiteRun=0", "WAVComplete=0",
+                             "WAVFailure=0", "SubmissionWAV=", "SiteRunWAV=", "CompleteWAV=", "FailureWAV="})
+        EXPECT_NE(init.find(std::string("\n") + name + "\n"), std::string::npos) << name;
+    const std::string last = s.dir.read("sites/last.hvx");
+    EXPECT_EQ(last.rfind("[LastSaved]\r\nFORWARD=http://\r\nURL=www.site.example\r\nTITLE=\r\ndesc=abc def \r\nCATEGORY=\r\n", 0), 0u)
+        << last;
+
+    // The second start: no notice, no first-use window, the description as one line.
+    Session& again = s;
+    again.ui.messages.clear();
+    MainForm& m2 = again.start();
+    EXPECT_TRUE(again.ui.messages.empty());
+    EXPECT_FALSE(m2.firstUseDue());
+    EXPECT_EQ(m2.site.desc.lines(), (std::vector<std::string>{"abc def"}));
+    EXPECT_EQ(m2.site.url.text(), "http://www.site.example");
+}
+
+TEST(Startup, CloseAfterStartRewritesLastSiteByteForByte) {
+    Session s;
+    std::string last = "[LastSaved]\r\nFORWARD=https://\r\nURL=a.example/x y\r\nTITLE=T=1\r\ndesc=one two \r\nCATEGORY=Arts\r\n";
+    for (int i = 1; i <= 18; ++i) last += "KEY" + std::to_string(i) + "=k" + std::to_string(i) + "\r\n";
+    last += "NAME=n\r\nCOMPANY=c\r\nCITY=ci\r\nCOUNTRY=co\r\nemail=e@x.example\r\naddress=a\r\nstate=s\r\nzip=z\r\n"
+            "phone=p\r\nfax=f\r\n\r\n";
+    s.dir.write("sites/last.hvx", last);
+    s.start();
+    s.close();
+    EXPECT_EQ(s.dir.read("sites/last.hvx"), last);
+    s.start();
+    s.close();
+    EXPECT_EQ(s.dir.read("sites/last.hvx"), last);
+}
+
+TEST(Startup, EmptyDescriptionStaysEmpty) {
+    Session s;
+    s.start();
+    s.close();
+    EXPECT_NE(s.dir.read("sites/last.hvx").find("\r\ndesc=\r\n"), std::string::npos);
+    MainForm& m = s.start();
+    EXPECT_TRUE(m.site.desc.lines().empty());
+}
+
+TEST(Startup, SwitchValuesAsStored) {
+    struct Case {
+        const char* stored;
+        bool checked;
+        const char* written;
+    };
+    for (const Case& c : {Case{"1", true, "1"}, Case{"0x1", true, "1"}, Case{"2", false, "0"}, Case{"0", false, "0"},
+                          Case{"yes", false, "0"}}) {
+        Session s;
+        s.dir.write("config/init", std::string("AutoHTML=") + c.stored + "\nHTTPTimeOut=7\n");
+        MainForm& m = s.start();
+        EXPECT_EQ(m.options.htmlcheck.checked(), c.checked) << c.stored;
+        EXPECT_EQ(m.options.timeoutcb.text(), "7");
+        s.close();
+        EXPECT_NE(s.settingsFile().find(std::string("\nAutoHTML=") + c.written + "\n"), std::string::npos) << c.stored;
+    }
+}
+
+TEST(Startup, MissingOrBrokenDataStopsTheSequenceWithItsMessage) {
+    {
+        Session s;
+        s.dir.write("sites/last.hvx", "[LastSaved]\r\nURL=kept.example\r\n");
+        std::remove(s.dir.file("data/sites.hvx").c_str());
+        MainForm& m = s.start();
+        EXPECT_EQ(s.ui.messages, (std::vector<std::string>{"Search Engine Index Missing - Please Re-Install or update datafiles."}));
+        EXPECT_EQ(m.site.url2.text(), "");
+    }
+    {
+        Session s;
+        std::remove(s.dir.file("data/categories.hvx").c_str());
+        s.start();
+        EXPECT_EQ(s.ui.messages, (std::vector<std::string>{"Category Data Missing - Please Re-Install Halvex"}));
+    }
+    {
+        Session s;
+        s.dir.write("config/init", "HTTPTimeOut=soon\n");
+        MainForm& m = s.start();
+        EXPECT_EQ(s.ui.messages, (std::vector<std::string>{"'soon' is not a valid integer value"}));
+        EXPECT_TRUE(m.site.category.items().empty());
+        s.close();
+        EXPECT_NE(s.settingsFile().find("\nHTTPTimeOut=soon\n"), std::string::npos);  // stored as typed
+    }
+    {
+        Session s;
+        std::remove(s.dir.file("sites/custmsg.hvx").c_str());
+        s.dir.write("data/custeng.hvx", "Custom One\r\n");
+        MainForm& m = s.start();
+        ASSERT_EQ(s.ui.messages.size(), 1u);
+        EXPECT_EQ(s.ui.messages[0], "Cannot open file " + s.dir.file("sites/custmsg.hvx"));
+        EXPECT_EQ(m.engines.ListBox1.indexOf("Custom One"), -1);  // the step after it is skipped
+    }
+}
+
+TEST(Startup, CorruptSettingsFileGivesDefaultsAndTheCloseWritesAGoodOne) {
+    Session s;
+    std::string junk = "\x01\x02\xff=\\q\n=\nGoldName\n\\";
+    junk += std::string(100000, 'x');
+    s.dir.write("config/init", junk);
+    MainForm& m = s.start();
+    EXPECT_EQ(m.options.goldname.text(), "Halvex");
+    s.close();
+    SettingsStore again(s.dir.file("config/init"));
+    EXPECT_EQ(again.value("goldname").value_or("?"), "Halvex");
+}
+
+TEST(Startup, ProxyFieldsFollowTheCheckBoxButStayInUse) {
+    Session s;
+    s.dir.write("config/init", "Proxy=1\nProxyServer=proxy.example\nProxyPort=3128\n");
+    MainForm& m = s.start();
+    EXPECT_TRUE(m.options.proxyserver.enabled());
+    EXPECT_EQ(m.proxyServerForHttp1, "proxy.example");
+    EXPECT_EQ(m.proxyPortForHttp2, 3128);
+    m.options.proxycheck.setChecked(false);
+    EXPECT_FALSE(m.options.proxyserver.enabled());
+    EXPECT_EQ(m.options.proxyserver.text(), "proxy.example");
+    EXPECT_EQ(m.proxyServerForHttp1, "proxy.example");
+    m.options.proxycheck.setChecked(true);
+    m.options.proxyport.setText("80a");
+    EXPECT_EQ(s.ui.messages.back(), "'80a' is not a valid integer value");
+    EXPECT_EQ(m.proxyPortForHttp1, 3128);  // keeps its previous port
+}
+
+TEST(Startup, TabChangeFillsTheSubmitAndSearchTabs) {
+    Session s;
+    s.dir.write("sites/hvxurls.hvx", "http://b.example\r\nhttp://a.example\r\n");
+    MainForm& m = s.start();
+    m.site.url2.setText("c.example");
+    m.site.url2.exit();
+    m.submit.ListBox3.setItems({"x", "y"});
+    m.PageControl1.setActivePageIndex(2);
+    EXPECT_EQ(m.submit.sitestosubmitcb.text(), "http://c.example");
+    EXPECT_EQ(m.submit.ledn1.value(), 2);
+    EXPECT_EQ(m.searchtab.search.items(), (std::vector<std::string>{"http://a.example", "http://b.example"}));
+    m.PageControl1.enter();
+    EXPECT_EQ(m.engines.label1.caption(), "2 Search Engines Available");
+}
+
+TEST(Startup, CloseIntoAnUnwritableFolderReportsAndKeepsOldFiles) {
+    Session s;
+    s.dir.write("sites/last.hvx", "[LastSaved]\r\nURL=old.example\r\n");
+    MainForm& m = s.start();
+    m.site.url2.setText("new.example");
+    // A folder named like the file's temporary sibling cannot stop us; a
+    // file where the folder should be can: sites/ becomes a plain file.
+    std::filesystem::rename(s.dir.file("sites"), s.dir.file("sites.saved"));
+    s.dir.write("sites", "not a folder");
+    try {
+        s.close();
+        FAIL() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_NE(std::string(e.what()).find("sites"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(s.dir.read("sites.saved/last.hvx"), "[LastSaved]\r\nURL=old.example\r\n");
+    EXPECT_NE(s.settingsFile().find("FirstTime=0"), std::string::npos);  // the other steps still ran
+}
