@@ -1,0 +1,101 @@
+// halvex-cli http end to end: the built program against scripted servers.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "core/net/net_test_support.h"
+
+using namespace halvex::test;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+CliRun cli(const std::vector<std::string>& args) {
+    TempDir dir;
+    std::string cmd = quote(HALVEX_CLI_PATH) + " http";
+    for (const std::string& a : args) cmd += " " + quote(a);
+    cmd += " </dev/null >" + dir.file("out") + " 2>" + dir.file("err");
+    CliRun r;
+    int rc = std::system(cmd.c_str());
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = readFile(dir.file("out"));
+    r.err = readFile(dir.file("err"));
+    return r;
+}
+
+std::string local(std::uint16_t port, const std::string& path = "/") {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+}  // namespace
+
+TEST(HttpCli, ReportsEventsAndBodyAndFailsOnARedirect) {
+    ScriptedServer server(std::string("HTTP/1.0 302 Found\r\nLocation: http://x/\r\nX-Folded: a\r\n b\r\n\r\nmo") + '\0' + "ved");
+    CliRun r = cli({"GET", local(server.port(), "/old")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string("mo\0ved", 6));
+    EXPECT_EQ(r.err,
+              "Connected 0 OK\nHeader Location: http://x/\nHeader X-Folded: a\nHeader : b\nStartTransfer\n"
+              "Transfer 6\nEndTransfer\nDisconnected 0 OK\nhalvex: 151: 302 Found\n");
+    EXPECT_EQ(server.request(), "GET /old HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                                    "\r\nUser-Agent: Kestrov's HTTP Component V1.0\r\n\r\n");
+}
+
+TEST(HttpCli, OptionsShapeTheRequest) {
+    TempDir dir;
+    ScriptedServer server("HTTP/1.0 200 OK\r\n\r\nsaved");
+    CliRun r = cli({"POST", "http://www.example.com:8080/cgi-bin/add?x=1", "--data", "url=a b", "--content-type=text/plain",
+                 "--user", "ann", "--password", "secret", "--accept", "*/*", "--user-agent", "Test",
+                 "--proxy", "127.0.0.1:" + std::to_string(server.port()), "--local-file", dir.file("page")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(server.request(),
+              "POST http://www.example.com:8080/cgi-bin/add?x=1 HTTP/1.0\r\nHost: www.example.com:8080\r\n"
+              "Authorization: Basic YW5uOnNlY3JldA==\r\nAccept: */*\r\nUser-Agent: Test\r\n"
+              "Content-Type: text/plain\r\nContent-Length: 7\r\n\r\nurl=a b");
+    EXPECT_EQ(r.out, "saved");
+    EXPECT_EQ(readFile(dir.file("page")), "saved");
+}
+
+TEST(HttpCli, FailuresAndUsage) {
+    std::uint16_t nobody = freePort();
+    CliRun refused = cli({"HEAD", local(nobody)});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Connected 10061 [10061] Connection refused.\nhalvex: 10061: Interrupted.\n");
+
+    ScriptedServer silent([](int fd) { holdUntilPeerCloses(fd, 10000); });
+    CliRun late = cli({"GET", local(silent.port()), "--timeout", "1"});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_EQ(late.err, "Connected 0 OK\nDisconnected 0 OK\nhalvex: 301: Interrupted\n");
+
+    const std::vector<std::string> usage[] = {
+        {"FETCH", "http://127.0.0.1/"},
+        {"GET"},
+        {"GET", "http://127.0.0.1/", "--proxy", "127.0.0.1"},
+        {"GET", "http://127.0.0.1/", "--proxy", "h:70000"},
+        {"GET", "http://127.0.0.1/", "--timeout", "0"},
+        {"GET", "http://127.0.0.1/", "--bogus", "x"},
+        {"GET", "http://127.0.0.1/", "--data"},
+    };
+    for (const auto& args : usage) {
+        CliRun u = cli(args);
+        EXPECT_EQ(u.status, 2) << args.back();
+        EXPECT_EQ(u.err.rfind("halvex: ", 0), 0u) << u.err;
+        EXPECT_EQ(u.out, "");
+    }
+    CliRun help = cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("halvex-cli http METHOD URL [options]"), std::string::npos);
+}
