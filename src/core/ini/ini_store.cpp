@@ -1,6 +1,7 @@
 #include "ini/ini_store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include "fileio/files.h"
@@ -45,21 +46,22 @@ void IniStore::load() {
         throw FileError(ioErrorText(e.errnum()), e.errnum());
     }
     auto& secs = sections_.sections();
-    const std::size_t size = bytes.size();
+    // Code 26 ends the file: nothing after it is read.
+    std::size_t size = bytes.size();
+    if (const void* eofMark = std::memchr(bytes.data(), '\x1a', size))
+        size = static_cast<std::size_t>(static_cast<const char*>(eofMark) - bytes.data());
+    const char* data = bytes.data();
     std::size_t i = 0;
     int cur = -1;
-    bool eof = false;
-    while (i < size && !eof) {
-        // One line: up to CR, or code 26 which ends the file.
-        std::size_t start = i;
-        while (i < size && bytes[i] != '\r' && bytes[i] != '\x1a') ++i;
-        std::string_view line(bytes.data() + start, i - start);
+    while (i < size) {
+        // One line: up to CR; an LF right after the CR belongs to the ending.
+        const void* cr = std::memchr(data + i, '\r', size - i);
+        std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : size;
+        std::string_view line(data + i, end - i);
+        i = end;
         if (i < size) {
-            if (bytes[i] == '\x1a') eof = true;
-            else {
-                ++i;  // the CR
-                if (i < size && bytes[i] == '\n') ++i;
-            }
+            ++i;
+            if (i < size && data[i] == '\n') ++i;
         }
         if (line.size() > kMaxLine) line = line.substr(0, cutText(line).size());
         if (line.empty()) continue;
