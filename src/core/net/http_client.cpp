@@ -503,9 +503,8 @@ void HttpClient::feed(Exchange& x, const char* data, std::size_t size) {
         if (lf) {
             x.line.pop_back();
             if (!x.line.empty() && x.line.back() == '\r') x.line.pop_back();
-            std::string line = std::move(x.line);
-            x.line.clear();
-            headerLine(x, line);
+            headerLine(x, x.line);
+            x.line.clear();  // keeps its capacity for the next line
         }
     }
     if (size > 0) deliverBody(x, data, size);

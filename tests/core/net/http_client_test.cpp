@@ -585,3 +585,26 @@ TEST(HttpSocketLayer, StatusAndLocalHost) {
     client.setWinsockLoaded(false);
     EXPECT_EQ(client.WinsockStatus(), "Down");
 }
+
+// A handler's own exception passes through the wait; the client is left
+// idle and reusable, and no half file remains.
+TEST(HttpInterrupt, AnExceptionFromAHandlerLeavesTheClientReusable) {
+    TempDir dir;
+    ScriptedServer first("HTTP/1.0 200 OK\r\n\r\n" + std::string(50000, 'x'));
+    HttpClient client;
+    client.setURL(local(first.port()));
+    client.setLocalFile(dir.file("out.bin"));
+    client.OnTransfer = [](std::int64_t total, std::string_view) {
+        if (total > 10000) throw std::runtime_error("caller gave up");
+    };
+    EXPECT_THROW(client.setAction(httpGet), std::runtime_error);
+    EXPECT_FALSE(client.busy());
+    EXPECT_EQ(client.Action(), httpIdle);
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{});
+
+    ScriptedServer second("HTTP/1.0 200 OK\r\n\r\nfine");
+    client.OnTransfer = nullptr;
+    client.setURL(local(second.port()));
+    EXPECT_EQ(outcome(client, httpGet), "");
+    EXPECT_EQ(readFile(dir.file("out.bin")), "fine");
+}
