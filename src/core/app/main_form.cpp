@@ -30,6 +30,12 @@ EnginesTab::EnginesTab(Form& form) : f(form) {
 SubmitTab::SubmitTab(Form& form) : f(form) {
     Led.setColor(0x00ff00);
     Led.setLit(false);
+    // Idle: the run's texts show a row of dots; Pause, Skip and Cancel wait for a run.
+    const std::string dots(50, '.');
+    statusl.setCaption(dots);
+    beingsubmittedl.setCaption(dots);
+    currentenginel.setCaption(dots);
+    for (Button* b : {&pausebtn, &skipbtn, &cancelbtn}) b->setEnabled(false);
 }
 
 PageBuilderTab::PageBuilderTab(Form& form) : f(form) {}
@@ -49,6 +55,8 @@ OptionsTab::OptionsTab(Form& form) : f(form) {
     proxyserver.setEnabled(false);
     proxyport.setEnabled(false);
     Updatebtn.setHint("Connect to Tolvane and retrieve updated engine data files.");
+    viewlogbtn.setHint("View Halvex Error Log");
+    clearlogbtn.setHint("Delete Halvex ErrorLog File.");
 }
 
 namespace {
@@ -120,6 +128,21 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     site.savedbb.onClick = [this] { savedbbClick(); };
     site.loaddbb.onClick = [this] { loaddbbClick(); };
     site.cleardbb.onClick = [this] { cleardbbClick(); };
+    // Engines tab and the sites to submit.
+    engines.Button1.onClick = [this] { Button1Click(); };
+    engines.ListBox1.onDblClick = [this] { ListBox1DblClick(); };
+    engines.ListBox1.onClick = [this] { ListBox1Click(); };
+    engines.Button2.onClick = [this] { Button2Click(); };
+    engines.BitBtn5.onClick = [this] { BitBtn5Click(); };
+    engines.Button3.onClick = [this] { Button3Click(); };
+    engines.ListBox2.onDblClick = [this] { ListBox2DblClick(); };
+    engines.FlatButton4.onClick = [this] { FlatButton4Click(); };
+    engines.FlatButton3.onClick = [this] { FlatButton3Click(); };
+    submit.addbtn.onClick = [this] { addbtnClick(); };
+    submit.removebtn.onClick = [this] { removebtnClick(); };
+    submit.loadlistbtn.onClick = [this] { loadlistbtnClick(); };
+    submit.savelistbtn.onClick = [this] { savelistbtnClick(); };
+    submit.sitestosubmitcb.onEnter = [this] { sitestosubmitcbEnter(); };
     options.proxycheck.onClick = [this] { proxycheckClick(); };
     options.proxyserver.onChange = [this] { proxyserverChange(); };
     options.proxyport.onChange = [this] { proxyportChange(); };
@@ -127,6 +150,8 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     options.BitBtn15.onClick = [this] { BitBtn15Click(); };
     options.BitBtn16.onClick = [this] { BitBtn16Click(); };
     options.BitBtn17.onClick = [this] { BitBtn17Click(); };
+    options.viewlogbtn.onClick = [this] { viewlogbtnClick(); };
+    options.clearlogbtn.onClick = [this] { clearlogbtnClick(); };
     Help2.onClick = [this] { Help2Click(); };
     Exit1.onClick = [this] { Exit1Click(); };
     About1.onClick = [this] { About1Click(); };
@@ -190,11 +215,7 @@ void MainForm::startupSteps() {
     }
     site.category.setItems(readLines(path("data\\categories.hvx")));
     // 6. the engine catalogue
-    if (!fileExists(path("data\\sites.hvx"))) {
-        ui().showMessage("Search Engine Index Missing - Please Re-Install or update datafiles.");
-        return;
-    }
-    engines.ListBox1.setItems(readLines(path("data\\sites.hvx")));
+    if (!loadEngineIndex()) return;
     // 7.
     engines.ListBox1.setSorted(true);
     searchtab.isradio.setChecked(true);
@@ -237,9 +258,7 @@ void MainForm::startupSteps() {
     // 11. the custom message for e-mail reports
     options.custmemo.setLines(readLines(path("sites\\custmsg.hvx")));
     // 12. custom engines
-    if (fileExists(path("data\\custeng.hvx"))) {
-        for (auto& e : readLines(path("data\\custeng.hvx"))) engines.ListBox1.addItem(e);
-    }
+    appendCustomEngines();
 }
 
 void MainForm::FormShow() {
@@ -351,6 +370,7 @@ void MainForm::PageControl1Change() {
     } catch (const AppError& e) {
         ui().showMessage(e.what());
     }
+    if (PageControl1.pages()[PageControl1.activePageIndex()].name == "TabSheet3") TabSheet3Enter();
 }
 
 void MainForm::PageControl1Enter() {

@@ -68,20 +68,59 @@ struct SiteDataTab {
 struct EnginesTab {
     explicit EnginesTab(Form& f);
     Form& f;
-    Label label1{f, "label1"};
+    Label label1{f, "label1", "Available Engines:"};
     ListBox ListBox1{f, "ListBox1"};  // available engines
+    Button Button1{f, "Button1", "Move Selected"};
+    Button Button2{f, "Button2", "Select All Engines"};
+    Button BitBtn5{f, "BitBtn5", "Major Engines"};
+    Button Button3{f, "Button3", "Clear All"};
+    Label Label3{f, "Label3", "Engines to Submit"};
     ListBox ListBox2{f, "ListBox2"};  // engines to submit to
+    Button FlatButton4{f, "FlatButton4", "Save"};
+    Button FlatButton3{f, "FlatButton3", "Load"};
 };
 
 struct SubmitTab {
     explicit SubmitTab(Form& f);
     Form& f;
+    // The sites to submit.
+    Label sitestosubmitl{f, "sitestosubmitl", "Sites to submit:"};
+    ComboBox sitestosubmitcb{f, "sitestosubmitcb"};
+    Button addbtn{f, "addbtn", "Add"};
+    Button removebtn{f, "removebtn", "Remove"};
+    ListBox ListBox4{f, "ListBox4"};  // sites to submit
+    Button loadlistbtn{f, "loadlistbtn", "Load List"};
+    Button savelistbtn{f, "savelistbtn", "Save List"};
+    // The engines still to submit.
     Label Label2{f, "Label2", "Engines to Submit:"};
     LedNumber ledn1{f, "ledn1"};
     ListBox ListBox3{f, "ListBox3"};  // engines still to submit in this run
-    ComboBox sitestosubmitcb{f, "sitestosubmitcb"};
-    ListBox ListBox4{f, "ListBox4"};  // sites to submit
+    // The run's controls and displays.
+    Button submitbtn{f, "submitbtn", "Submit!"};
+    Button pausebtn{f, "pausebtn", "Pause"};
+    Button skipbtn{f, "skipbtn", "Skip"};
+    Button cancelbtn{f, "cancelbtn", "Cancel"};
     Lamp Led{f, "Led"};
+    Label statusl{f, "statusl"};
+    Label beingsubmittedl{f, "beingsubmittedl"};
+    Label currentenginel{f, "currentenginel"};
+    Label completedlabel{f, "completedlabel", "Engines Completed"};
+    Gauge ProgressBar1{f, "ProgressBar1"};
+    LedNumber ledn6{f, "ledn6"};
+    Label remaininglabel{f, "remaininglabel", "Engines Remaining"};
+    Gauge ProgressBar2{f, "ProgressBar2"};
+    LedNumber ledn7{f, "ledn7"};
+    Label successlabel{f, "successlabel", "Successful Submissions"};
+    ListBox successlist{f, "successlist"};
+    LedNumber ledn2{f, "ledn2"};
+    LedNumber ledn4{f, "ledn4"};
+    Label failedlabel{f, "failedlabel", "Failed Submissions"};
+    ListBox failedlist{f, "failedlist"};
+    LedNumber ledn3{f, "ledn3"};
+    LedNumber ledn5{f, "ledn5"};
+    Button htmlbtn{f, "htmlbtn", "HTML"};
+    Button textbtn{f, "textbtn", "Text"};
+    Button emailbtn{f, "emailbtn", "E-Mail"};
 };
 
 struct PageBuilderTab {
@@ -226,6 +265,10 @@ public:
     void Exit1Click();
     void About1Click();
 
+    // --- error log (Options tab and its viewer)
+    void viewlogbtnClick();
+    void clearlogbtnClick();
+
     // --- Site Data tab
     void savedbbClick();
     void loaddbbClick();
@@ -237,6 +280,41 @@ public:
     void setSiteProfile(const SiteProfile& p);
     // The description's lines joined, each followed by one blank.
     std::string joinedDescription() const;
+
+    // --- Engines tab: the engine catalogue and the engines to submit
+    // (main_form_engines.cpp)
+    // Start-up: the engine index becomes the available engines. false when
+    // data/sites.hvx is missing (the message is shown; the start-up ends).
+    bool loadEngineIndex();
+    // Start-up: the custom engines, when data/custeng.hvx exists, are added.
+    void appendCustomEngines();
+    // After an engine-data update: the available engines again from the
+    // index alone, and their count in label1.
+    void reloadCatalogue();
+    void Button1Click();      // "Move Selected"
+    void ListBox1DblClick();
+    void ListBox1Click();
+    void Button2Click();      // "Select All Engines"
+    void BitBtn5Click();      // "Major Engines"
+    void Button3Click();      // "Clear All"
+    void ListBox2DblClick();
+    void FlatButton4Click();  // "Save"
+    void FlatButton3Click();  // "Load"
+    // Adds the named engines to the engines to submit, each unless it is
+    // there already, and mirrors: what "Move Selected" does with the
+    // selected available engines.
+    void moveEngines(const std::vector<std::string>& names);
+    // After every change of the engines to submit: copies them into the
+    // engines still to submit (ListBox3) and shows their count in Label3.
+    void mirrorSelection();
+
+    // --- Submit tab: the sites to submit (main_form_sites.cpp)
+    void addbtnClick();           // "Add"
+    void removebtnClick();        // "Remove"
+    void loadlistbtnClick();      // "Load List"
+    void savelistbtnClick();      // "Save List"
+    void sitestosubmitcbEnter();  // the saved-site box gains the focus
+    void TabSheet3Enter();        // the Submit tab is entered
 
     // Exit1Click asks the window to close: the gui closes it (which runs
     // the close sequence) through onCloseRequest.
@@ -268,6 +346,7 @@ private:
 
     std::string baseDir_;
     SettingsStore& settings_;
+    class LogViewForm* lastLogView_ = nullptr;  // owned by the Ui, kept for the session
     std::string appTitle_;
     bool firstUseDue_ = false;
     std::string firstTimeRead_;

@@ -30,6 +30,13 @@ public:
     virtual ModalResult messageBox(const std::string& text, MsgButtons buttons = MsgButtons::Ok) = 0;
     // The shorthand the handlers use for a plain message.
     void showMessage(const std::string& text) { messageBox(text, MsgButtons::Ok); }
+    // A message box with a title of its own instead of the application's.
+    // Without a screen the title is not shown: the text is the message.
+    virtual ModalResult titledMessageBox(const std::string& title, const std::string& text,
+                                         MsgButtons buttons = MsgButtons::Ok) {
+        (void)title;
+        return messageBox(text, buttons);
+    }
 
     // The chosen path, or nothing when the dialog was cancelled.
     virtual std::optional<std::string> openFileDialog(const FileDialogSpec& spec) = 0;
@@ -39,8 +46,9 @@ public:
     // window closed otherwise counts as Cancel). Runs its FormShow first.
     virtual ModalResult showModal(Form& form) = 0;
 
-    // Shows a window without waiting (viewers). The Ui keeps it until it is
-    // closed by the person (or, without a screen, until the session ends).
+    // Shows a window without waiting (viewers). The Ui owns it and keeps it
+    // for the rest of the session: closing it (its modal result is set, or
+    // the person closes it) only hides it, so its owner may still reach it.
     virtual void showModeless(std::unique_ptr<Form> form) = 0;
 
     // Opens a web address or a local file in the browser; false when that failed.

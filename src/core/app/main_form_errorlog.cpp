@@ -1,0 +1,36 @@
+// The error log's buttons on the Options tab and in its viewer.
+#include "app/main_form.h"
+#include "forms/ui.h"
+#include "submit/error_log.h"
+#include "util/errors.h"
+
+namespace halvex {
+
+void MainForm::viewlogbtnClick() {
+    try {
+        if (!ErrorLog::exists()) {
+            ui().showMessage("There is no error log to view");
+            return;
+        }
+        auto viewer = std::make_unique<LogViewForm>(ui());
+        viewer->ListBox1.setItems(ErrorLog::lines());
+        viewer->onClear = [this] { clearlogbtnClick(); };
+        lastLogView_ = viewer.get();
+        ui().showModeless(std::move(viewer));
+    } catch (const AppError& e) {
+        ui().showMessage(e.what());
+    }
+}
+
+void MainForm::clearlogbtnClick() {
+    try {
+        ErrorLog::clear();
+    } catch (const AppError& e) {
+        ui().showMessage(e.what());
+        return;
+    }
+    if (lastLogView_) lastLogView_->ListBox1.clear();
+    ui().showMessage("Error Log Cleared");
+}
+
+}  // namespace halvex
