@@ -278,6 +278,10 @@ void ComboBox::doubleClick(int index) {
     if (onDblClick) onDblClick();
 }
 
+void ComboBox::enter() {
+    if (enabled() && onEnter) onEnter();
+}
+
 // --- CheckBox, RadioButton
 
 CheckBox::CheckBox(Form& owner, std::string name, std::string caption) : Control(owner, std::move(name)), caption_(std::move(caption)) {}

@@ -192,6 +192,9 @@ public:
     std::function<void()> onChange;
     std::function<void()> onDblClick;
     void doubleClick(int index);
+    // The focus enters the box: runs onEnter.
+    void enter();
+    std::function<void()> onEnter;
 
 private:
     std::string text_;

@@ -1,0 +1,105 @@
+#include "engines/engine_list_dialogs.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "app/main_form.h"
+#include "fileio/files.h"
+#include "fileio/list_name.h"
+
+namespace halvex {
+
+namespace {
+
+void loadNames(MainForm& main, ComboBox& box) {
+    const std::string index = main.path(kEngineListIndex);
+    if (fileExists(index)) box.setItems(readLines(index));
+}
+
+}  // namespace
+
+std::string engineListPath(const MainForm& main, const std::string& name) {
+    return main.path("sites/") + name + ".hvx";
+}
+
+EngineSaveDialog::EngineSaveDialog(MainForm& main)
+    : NameListDialog(main.ui(), "Tsaveeng", "Save Engine List", "Enter a name for the engine list you wish to save:"),
+      main_(main) {
+    okbtn.onClick = [this] {
+        const std::string name = namebox.text();
+        // A refused name keeps the dialog open so that another can be typed.
+        if (!refuseIf(listNameProblem(name, ".hvx"))) return;
+        SaveList(name);
+        setModalResult(ModalResult::Ok);
+    };
+}
+
+void EngineSaveDialog::FormShow() {
+    guarded([&] { loadNames(main_, namebox); });
+}
+
+bool EngineSaveDialog::SaveList(const std::string& name) {
+    if (!refuseIf(listNameProblem(name, ".hvx"))) return false;
+    std::vector<std::string> names = namebox.items();
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
+        names.push_back(name);
+        namebox.setItems(names);
+    }
+    // The list first: when it cannot be written, the names are not written either.
+    return guarded([&] {
+        writeLines(engineListPath(main_, name), main_.engines.ListBox2.items());
+        writeLines(main_.path(kEngineListIndex), names);
+    });
+}
+
+EngineLoadDialog::EngineLoadDialog(MainForm& main)
+    : NameListDialog(main.ui(), "Tloadeng", "Load Engine List", "Please select an engine list to load:"), main_(main) {
+    auto load = [this] {
+        LoadList(namebox.text());
+        setModalResult(ModalResult::Ok);
+    };
+    okbtn.onClick = load;
+    namebox.onDblClick = load;
+    deletebtn.onClick = [this] { DeleteList(namebox.text()); };
+}
+
+void EngineLoadDialog::FormShow() {
+    guarded([&] { loadNames(main_, namebox); });
+}
+
+void EngineLoadDialog::LoadList(const std::string& name) {
+    if (!refuseIf(listNameProblem(name, ".hvx"))) return;
+    const std::string file = engineListPath(main_, name);
+    if (fileExists(file)) {
+        // The names are taken as they are, whether or not the catalogue has them.
+        guarded([&] {
+            main_.engines.ListBox2.setItems(readLines(file));
+            main_.mirrorSelection();
+        });
+    } else if (!name.empty()) {
+        ui().showMessage("There is no engine list by that name");
+    }
+}
+
+void EngineLoadDialog::DeleteList(const std::string& name) {
+    if (!refuseIf(listNameProblem(name, ".hvx"))) return;
+    const std::string file = engineListPath(main_, name);
+    if (fileExists(file) && ::unlink(file.c_str()) != 0) {
+        // The name stays while its file does.
+        ui().showMessage(ioErrorText(errno));
+        return;
+    }
+    std::vector<std::string> names = namebox.items();
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (*it == name) {
+            names.erase(std::next(it).base());
+            break;
+        }
+    }
+    namebox.setItems(names);
+    guarded([&] { writeLines(main_.path(kEngineListIndex), names); });
+}
+
+}  // namespace halvex

@@ -1,0 +1,44 @@
+// The small dialogs that ask for the name of a saved list: a line of text,
+// a name box with the saved names always open below it, OK and Cancel (and
+// in the load dialogs, Delete).
+#pragma once
+
+#include <string>
+
+#include "forms/control.h"
+#include "forms/form.h"
+#include "forms/ui.h"
+#include "util/errors.h"
+
+namespace halvex {
+
+class NameListDialog : public Form {
+public:
+    NameListDialog(Ui& ui, std::string name, std::string caption, std::string text);
+    Label textlabel;
+    ComboBox namebox{*this, "namebox"};
+    Button okbtn{*this, "okbtn", "OK"};
+    Button cancelbtn{*this, "cancelbtn", "Cancel"};
+
+protected:
+    // Runs an action; an error is shown with its text and ends the action.
+    // Returns whether it ran to the end.
+    template <class F>
+    bool guarded(F&& fn) {
+        try {
+            fn();
+            return true;
+        } catch (const AppError& e) {
+            ui().showMessage(e.what());
+            return false;
+        }
+    }
+    // Shows problem when there is one; returns whether there was none.
+    bool refuseIf(const std::string& problem) {
+        if (problem.empty()) return true;
+        ui().showMessage(problem);
+        return false;
+    }
+};
+
+}  // namespace halvex
