@@ -1,0 +1,162 @@
+// halvex-engine-sim: search engines of the old kind, on 127.0.0.1, for trying
+// Halvex without a network.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "engine_sim/engine_simulator.h"
+
+using halvex::sim::EngineSimulator;
+
+namespace {
+
+const char kUsage[] =
+    "Usage: halvex-engine-sim [--port N] [--log FILE] [--port-file FILE] [--verbose]\n"
+    "       halvex-engine-sim --unused-port\n"
+    "\n"
+    "Answers HTTP/1.0 requests on 127.0.0.1 the way search engines' submission\n"
+    "scripts did, so that Halvex can be tried offline. Serves until SIGINT or\n"
+    "SIGTERM. The first path segment chooses the answer:\n"
+    "\n"
+    "  /ok/...         200 OK with a thank-you page\n"
+    "  /found/...      302 Found\n"
+    "  /moved/...      302 Moved Temporarily\n"
+    "  /docfound/...   302 Document Found\n"
+    "  /notfound/...   404 Not Found\n"
+    "  /error/...      500 Internal Server Error\n"
+    "  /slow/MS/...    200 OK after MS milliseconds (at most 600000)\n"
+    "  /hang/...       reads the request, never answers, never closes\n"
+    "  /garbage/...    a few hundred bytes of binary junk, no status line\n"
+    "  /reset/...      closes the connection with a TCP reset\n"
+    "  /empty/...      closes the connection without a word\n"
+    "  anything else   404 Not Found\n"
+    "\n"
+    "Absolute targets (http://host:port/path, as sent through a proxy) work too.\n"
+    "A refused connection needs no server: use a port nothing listens on.\n"
+    "\n"
+    "Options:\n"
+    "  --port N          listen on port N (default: any free port)\n"
+    "  --log FILE        append one line per request to FILE: time, behaviour,\n"
+    "                    method, target and body, tab-separated; tabs, line ends,\n"
+    "                    backslashes and control bytes escaped as \\t \\r \\n \\\\ \\xHH\n"
+    "  --port-file FILE  write the port number into FILE once listening\n"
+    "  --verbose, -v     print the request lines on standard output as well\n"
+    "  --unused-port     print a port on which nothing listens, and exit\n"
+    "  --help, -h        this text\n"
+    "\n"
+    "Exit status: 0 after a signal, 1 when the port cannot be opened, 2 usage error.\n";
+
+int usage(const std::string& msg) {
+    std::cerr << "halvex-engine-sim: " << msg << "\n" << "Run 'halvex-engine-sim --help' for usage.\n";
+    return 2;
+}
+
+std::string now() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char b[32];
+    std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &tm);
+    return b;
+}
+
+// Written beside the target and renamed, so a reader never sees half a number.
+bool writePortFile(const std::string& path, std::uint16_t port) {
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::trunc);
+        f << port << "\n";
+        if (!f.flush()) return false;
+    }
+    return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long port = 0;
+    std::string logPath, portFile;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char*) -> const char* {
+            return i + 1 < argc ? argv[++i] : nullptr;
+        };
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (a == "--unused-port") {
+            std::cout << EngineSimulator::unusedPort() << "\n";
+            return 0;
+        } else if (a == "--verbose" || a == "-v") {
+            verbose = true;
+        } else if (a == "--port") {
+            const char* v = value("--port");
+            char* end = nullptr;
+            if (!v || !*v || (port = std::strtol(v, &end, 10), *end) || port < 0 || port > 65535)
+                return usage("--port needs a number from 0 to 65535");
+        } else if (a == "--log") {
+            const char* v = value("--log");
+            if (!v) return usage("--log needs a file");
+            logPath = v;
+        } else if (a == "--port-file") {
+            const char* v = value("--port-file");
+            if (!v) return usage("--port-file needs a file");
+            portFile = v;
+        } else {
+            return usage("unknown argument '" + a + "'");
+        }
+    }
+
+    std::ofstream log;
+    if (!logPath.empty()) {
+        log.open(logPath, std::ios::app | std::ios::binary);
+        if (!log) {
+            std::cerr << "halvex-engine-sim: cannot open " << logPath << ": " << std::strerror(errno) << "\n";
+            return 1;
+        }
+    }
+
+    // The signals are taken by sigwait() below, not by a handler; block them
+    // before the server thread starts so that it inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    EngineSimulator sim;
+    std::mutex outMutex;
+    sim.setObserver([&](const halvex::sim::RecordedRequest& r) {
+        std::string line = now() + "\t" + halvex::sim::logLine(r) + "\n";
+        std::lock_guard lock(outMutex);
+        if (log.is_open()) log << line << std::flush;
+        if (verbose) std::cout << line << std::flush;
+    });
+    try {
+        sim.start(static_cast<std::uint16_t>(port));
+    } catch (const std::system_error& e) {
+        std::cerr << "halvex-engine-sim: " << e.what() << "\n";
+        return 1;
+    }
+    if (!portFile.empty() && !writePortFile(portFile, sim.port())) {
+        std::cerr << "halvex-engine-sim: cannot write " << portFile << "\n";
+        return 1;
+    }
+    std::cout << "listening on 127.0.0.1:" << sim.port() << std::endl;
+
+    int sig = 0;
+    while (sigwait(&stopSignals, &sig) != 0) {
+    }
+    sim.stop();
+    return 0;
+}
