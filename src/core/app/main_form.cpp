@@ -122,6 +122,10 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     PageControl1.addPage("TabSheet5", "Ranking");
     PageControl1.addPage("TabSheet7", "Options");
 
+    // Every client of the program introduces itself the same way.
+    HTTP1.setUserAgent(HttpClient::kProgramUserAgent);
+    HTTP2.setUserAgent(HttpClient::kProgramUserAgent);
+
     PageControl1.onChange = [this] { PageControl1Change(); };
     PageControl1.onEnter = [this] { PageControl1Enter(); };
     site.url2.onExit = [this] { url2Exit(); };
@@ -150,6 +154,8 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     options.BitBtn15.onClick = [this] { BitBtn15Click(); };
     options.BitBtn16.onClick = [this] { BitBtn16Click(); };
     options.BitBtn17.onClick = [this] { BitBtn17Click(); };
+    submit.textbtn.onClick = [this] { textbtnClick(); };
+    submit.htmlbtn.onClick = [this] { htmlbtnClick(); };
     options.viewlogbtn.onClick = [this] { viewlogbtnClick(); };
     options.clearlogbtn.onClick = [this] { clearlogbtnClick(); };
     Help2.onClick = [this] { Help2Click(); };
@@ -206,8 +212,10 @@ void MainForm::startupSteps() {
     Timer1.setInterval(strToInt(options.timeoutcb.text()));
     // 4. both HTTP clients get the proxy
     int port = strToInt(options.proxyport.text());
-    proxyServerForHttp1 = proxyServerForHttp2 = options.proxyserver.text();
-    proxyPortForHttp1 = proxyPortForHttp2 = port;
+    for (HttpClient* c : {&HTTP1, &HTTP2}) {
+        c->setProxyServer(options.proxyserver.text());
+        c->setProxyPort(static_cast<std::uint16_t>(port));
+    }
     // 5. the category list
     if (!fileExists(path("data\\categories.hvx"))) {
         ui().showMessage("Category Data Missing - Please Re-Install Halvex");
@@ -387,12 +395,12 @@ void MainForm::proxycheckClick() {
     options.proxyport.setEnabled(on);
 }
 
-void MainForm::proxyserverChange() { proxyServerForHttp1 = options.proxyserver.text(); }
+void MainForm::proxyserverChange() { HTTP1.setProxyServer(options.proxyserver.text()); }
 
 void MainForm::proxyportChange() {
     // While the text is no whole number the client keeps its previous port.
     try {
-        proxyPortForHttp1 = strToInt(options.proxyport.text());
+        HTTP1.setProxyPort(static_cast<std::uint16_t>(strToInt(options.proxyport.text())));
     } catch (const AppError& e) {
         ui().showMessage(e.what());
     }

@@ -16,7 +16,10 @@
 #include "forms/control.h"
 #include "forms/form.h"
 #include "profiles/site_profile.h"
+#include "net/http_client.h"
 #include "pump/event_pump.h"
+#include "submit/submission_report.h"
+#include "submit/submission_run.h"
 
 namespace halvex {
 
@@ -265,6 +268,20 @@ public:
     void Exit1Click();
     void About1Click();
 
+    // --- submission reports (main_form_reports.cpp)
+    // The run's state, read by the reports.
+    SubmissionRun run;
+    // What a report shows, read from the window now.
+    SubmissionReportData reportData() const;
+    // Write the report of the last site to the file. Throw FileError.
+    void savetext(const std::string& fileName);
+    void savehtm(const std::string& fileName);
+    // The automatic reports of the run: into reports/ named after the title.
+    void autoSaveText();
+    void autoSaveHtm();
+    void textbtnClick();
+    void htmlbtnClick();
+
     // --- error log (Options tab and its viewer)
     void viewlogbtnClick();
     void clearlogbtnClick();
@@ -332,11 +349,9 @@ public:
     // Where the close writes the settings.
     SettingsStore& settings() { return settings_; }
 
-    // The proxy the HTTP clients are given: server text and port.
-    std::string proxyServerForHttp1;
-    int proxyPortForHttp1 = 80;
-    std::string proxyServerForHttp2;
-    int proxyPortForHttp2 = 80;
+    // The HTTP clients: HTTP1 submits, HTTP2 checks rankings.
+    HttpClient HTTP1;
+    HttpClient HTTP2;
 
 private:
     void readSettings();

@@ -146,16 +146,16 @@ TEST(Startup, ProxyFieldsFollowTheCheckBoxButStayInUse) {
     s.dir.write("config/init", "Proxy=1\nProxyServer=proxy.example\nProxyPort=3128\n");
     MainForm& m = s.start();
     EXPECT_TRUE(m.options.proxyserver.enabled());
-    EXPECT_EQ(m.proxyServerForHttp1, "proxy.example");
-    EXPECT_EQ(m.proxyPortForHttp2, 3128);
+    EXPECT_EQ(m.HTTP1.ProxyServer(), "proxy.example");
+    EXPECT_EQ(m.HTTP2.ProxyPort(), 3128);
     m.options.proxycheck.setChecked(false);
     EXPECT_FALSE(m.options.proxyserver.enabled());
     EXPECT_EQ(m.options.proxyserver.text(), "proxy.example");
-    EXPECT_EQ(m.proxyServerForHttp1, "proxy.example");
+    EXPECT_EQ(m.HTTP1.ProxyServer(), "proxy.example");
     m.options.proxycheck.setChecked(true);
     m.options.proxyport.setText("80a");
     EXPECT_EQ(s.ui.messages.back(), "'80a' is not a valid integer value");
-    EXPECT_EQ(m.proxyPortForHttp1, 3128);  // keeps its previous port
+    EXPECT_EQ(m.HTTP1.ProxyPort(), 3128);  // keeps its previous port
 }
 
 TEST(Startup, TabChangeFillsTheSubmitAndSearchTabs) {
