@@ -115,7 +115,8 @@ public:
     // "http://127.0.0.1:PORT", to prefix a behaviour path with.
     std::string baseUrl() const;
 
-    // Every request received since start or the last clearRequests().
+    // Every request received since construction or the last clearRequests(),
+    // in the order they were complete; kept across stop() and start().
     std::vector<RecordedRequest> requests() const;
     std::size_t requestCount() const;
     void clearRequests();
@@ -124,7 +125,7 @@ public:
     bool waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const;
 
     // Called on the server thread for each request as it is recorded, before
-    // it is answered. Set it before start().
+    // it is answered. Set it before start(); it must not call stop().
     void setObserver(std::function<void(const RecordedRequest&)> observer);
 
     // A port on 127.0.0.1 that nothing listened on a moment ago: connecting
