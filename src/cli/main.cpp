@@ -6,6 +6,7 @@
 // same actions on the screen. Message boxes print as "halvex: TEXT".
 #include <unistd.h>
 
+#include <clocale>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "forms/scripted_ui.h"
 #include "settings/settings_store.h"
 #include "util/errors.h"
+#include "wav_player.h"
 
 using namespace halvex;
 using namespace halvex::cli;
@@ -38,6 +40,9 @@ void printOverview(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Dates and times in reports follow the user's locale.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string base;
     std::size_t i = 0;
@@ -104,8 +109,11 @@ int main(int argc, char** argv) {
     ScriptedUi ui;
     ui.onMessage = [](const std::string& text) { std::cerr << "halvex: " << text << std::endl; };
     SettingsStore settings;
+    PollPump pump;
+    EventPump::install(&pump);
     MainForm form(ui, ctx.baseDir, settings);
     form.keepFirstTime = true;  // the cli never opens the first-use window
+    form.playSound = [](const std::string& path) { playWavFile(path); };
     form.FormCreate();
     form.FormShow();
     ctx.form = &form;

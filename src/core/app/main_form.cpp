@@ -156,6 +156,11 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     options.BitBtn17.onClick = [this] { BitBtn17Click(); };
     submit.textbtn.onClick = [this] { textbtnClick(); };
     submit.htmlbtn.onClick = [this] { htmlbtnClick(); };
+    submit.submitbtn.onClick = [this] { submitbtnClick(); };
+    submit.pausebtn.onClick = [this] { pausebtnClick(); };
+    submit.skipbtn.onClick = [this] { skipbtnClick(); };
+    submit.cancelbtn.onClick = [this] { cancelbtnClick(); };
+    Timer1.onTimer = [this] { Timer1Timer(); };
     options.viewlogbtn.onClick = [this] { viewlogbtnClick(); };
     options.clearlogbtn.onClick = [this] { clearlogbtnClick(); };
     Help2.onClick = [this] { Help2Click(); };
@@ -437,7 +442,7 @@ void MainForm::Exit1Click() {
 void MainForm::About1Click() {
     AboutForm about(ui());
     ui().showModal(about);
-    if (about.debugPressed()) responseViewerOn = true;
+    if (about.debugPressed()) switchResponseViewerOn();
 }
 
 }  // namespace halvex

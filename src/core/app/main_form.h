@@ -268,6 +268,22 @@ public:
     void Exit1Click();
     void About1Click();
 
+    // --- the submission run (main_form_submit.cpp)
+    void submitbtnClick();  // "Submit!"
+    void pausebtnClick();
+    void skipbtnClick();
+    void cancelbtnClick();
+    void Timer1Timer();
+    // Plays a WAV file to its end; set by the program (no sound without it).
+    std::function<void(const std::string& path)> playSound;
+    // Called once for every engine's outcome (site, engine, outcome text):
+    // "OK", "FAILED <entry>", for progress displays.
+    std::function<void(const std::string& site, const std::string& engine, const std::string& outcome)> onEngineDone;
+    // Closes the Import and AutoRun window when a run starts from it.
+    std::function<void()> closeAutoBatch;
+    // The response viewer, when switched on.
+    class ResponseViewerForm* responseViewer() const { return responseViewer_; }
+
     // --- submission reports (main_form_reports.cpp)
     // The run's state, read by the reports.
     SubmissionRun run;
@@ -362,6 +378,19 @@ private:
     std::string baseDir_;
     SettingsStore& settings_;
     class LogViewForm* lastLogView_ = nullptr;  // owned by the Ui, kept for the session
+    class ResponseViewerForm* responseViewer_ = nullptr;  // owned by the Ui, kept for the session
+    // The run's steps.
+    enum class RunEnd { Next, Cancel, Early };
+    RunEnd submitSite(int index);
+    RunEnd submitEngine(const std::string& name);
+    void sendRequest(const struct EngineRequest& req);
+    void setRunButtons(bool running);
+    void cancelEnding();
+    void moveGauges();
+    void removeFirstToSubmit();
+    void playIf(const CheckBox& check, const Edit& file);
+    void pumpEvents();
+    void switchResponseViewerOn();
     std::string appTitle_;
     bool firstUseDue_ = false;
     std::string firstTimeRead_;

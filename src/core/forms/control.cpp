@@ -59,6 +59,20 @@ void Label::setColor(std::uint32_t c) {
     notify();
 }
 
+void Label::setBlinking(bool on) {
+    if (on == blinking_) return;
+    blinking_ = on;
+    notify();
+}
+
+HtmlView::HtmlView(Form& owner, std::string name) : Control(owner, std::move(name)) {}
+
+void HtmlView::navigate(std::string url) {
+    url_ = std::move(url);
+    ++navigations_;
+    notify();
+}
+
 Button::Button(Form& owner, std::string name, std::string caption) : Control(owner, std::move(name)), caption_(std::move(caption)) {}
 
 void Button::setCaption(std::string c) {

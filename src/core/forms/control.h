@@ -61,10 +61,16 @@ public:
     // A colour as 0xRRGGBB, for labels that change colour.
     std::uint32_t color() const { return color_; }
     void setColor(std::uint32_t c);
+    // A blinking label shows and hides its text in turn (the view blinks it
+    // every blinkInterval milliseconds).
+    bool blinking() const { return blinking_; }
+    void setBlinking(bool on);
+    static constexpr int blinkInterval = 300;
 
 private:
     std::string caption_;
     std::uint32_t color_ = 0x000000;
+    bool blinking_ = false;
 };
 
 using GroupBox = Label;
@@ -302,6 +308,21 @@ public:
 private:
     std::vector<Page> pages_;
     int active_ = 0;
+};
+
+// An HTML pane showing the page at an address (a local file here).
+class HtmlView : public Control {
+public:
+    HtmlView(Form& owner, std::string name);
+    const std::string& url() const { return url_; }
+    // Points the pane at the address; it shows the page anew even when the
+    // address is the same (the file behind it may have changed).
+    void navigate(std::string url);
+    int navigations() const { return navigations_; }
+
+private:
+    std::string url_;
+    int navigations_ = 0;
 };
 
 // A menu command.

@@ -1,0 +1,186 @@
+// submit: a whole submission run from the command line.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <ostream>
+
+#include "app/main_form.h"
+#include "command.h"
+#include "engines/engine_list_dialogs.h"
+#include "forms/scripted_ui.h"
+#include "pump/event_pump.h"
+#include "submit/batch_list_dialogs.h"
+
+namespace halvex::cli {
+namespace {
+
+std::atomic<int> gInterrupts{0};
+int gWakeFd = -1;
+
+void onInterrupt(int) {
+    // The first Ctrl-C presses "Cancel"; a second one ends the process.
+    if (gInterrupts.fetch_add(1) >= 1) _exit(130);
+    if (gWakeFd >= 0) {
+        char c = 1;
+        if (write(gWakeFd, &c, 1) < 0) {
+        }
+    }
+}
+
+const char* const kUsage =
+    "usage: halvex-cli submit [--site URL]... [--batch NAME] [--engines SPEC] [--text-report FILE] "
+    "[--html-report FILE]";
+
+std::vector<std::string> splitCommas(const std::string& s) {
+    std::vector<std::string> r;
+    std::size_t start = 0;
+    for (std::size_t p; (p = s.find(',', start)) != std::string::npos; start = p + 1) r.push_back(s.substr(start, p - start));
+    r.push_back(s.substr(start));
+    return r;
+}
+
+int runSubmit(Context& ctx, const std::vector<std::string>& args) {
+    std::vector<std::string> sites;
+    std::string batch, spec, textReport, htmlReport;
+    bool haveBatch = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        std::string v;
+        if (args[i] == "--site" && value(v)) sites.push_back(v);
+        else if (args[i] == "--batch" && value(batch)) haveBatch = true;
+        else if (args[i] == "--engines" && value(spec)) {
+        } else if (args[i] == "--text-report" && value(textReport)) {
+        } else if (args[i] == "--html-report" && value(htmlReport)) {
+        } else return usageError(ctx, kUsage);
+    }
+    MainForm& m = *ctx.form;
+    ScriptedUi& ui = *ctx.ui;
+    const std::size_t before = ui.messages.size();
+
+    // The engines to submit to.
+    if (spec == "major") {
+        m.engines.BitBtn5.click();
+    } else if (spec == "all") {
+        m.engines.Button2.click();
+    } else if (spec.rfind("list:", 0) == 0) {
+        const std::string name = spec.substr(5);
+        ui.dialogScripts["Tloadeng"] = [&](Form& f) {
+            auto& d = static_cast<EngineLoadDialog&>(f);
+            d.namebox.setText(name);
+            d.okbtn.click();
+        };
+        m.engines.FlatButton3.click();
+        if (ui.messages.size() != before) return kExitFailed;
+    } else if (!spec.empty()) {
+        m.moveEngines(splitCommas(spec));
+    }
+
+    // The sites to submit: entering the Submit tab adds the current address;
+    // --site and --batch fill the list through its own buttons.
+    if (!sites.empty()) {
+        for (const auto& s : sites) {
+            m.submit.sitestosubmitcb.setText(s);
+            m.submit.addbtn.click();
+        }
+    } else if (haveBatch) {
+        ui.dialogScripts["Tloadbatch"] = [&](Form& f) {
+            auto& d = static_cast<BatchLoadDialog&>(f);
+            d.namebox.setText(batch);
+            d.okbtn.click();
+        };
+        m.submit.loadlistbtn.click();
+        if (ui.messages.size() != before) return kExitFailed;
+    } else {
+        m.PageControl1.setActivePage("TabSheet3");
+    }
+
+    // Progress: one line per engine; on a terminal, a bar that redraws.
+    const bool tty = isatty(STDERR_FILENO);
+    int done = 0;
+    const int total = m.submit.ListBox4.count() * m.engines.ListBox2.count();
+    m.onEngineDone = [&](const std::string& site, const std::string& engine, const std::string& outcome) {
+        ++done;
+        if (tty) *ctx.err << "\r\033[K";
+        *ctx.err << site << "  " << engine << "  " << outcome << "\n";
+        if (tty && total > 0) {
+            const int width = 30, filled = done * width / total;
+            *ctx.err << "[" << std::string(filled, '#') << std::string(width - filled, ' ') << "] " << done << "/"
+                     << total << std::flush;
+        }
+    };
+
+    // Ctrl-C presses "Cancel" from inside the run's wait.
+    auto* pump = dynamic_cast<PollPump*>(&EventPump::instance());
+    gWakeFd = pump ? pump->wakeWriteFd() : -1;
+    gInterrupts = 0;
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    struct sigaction oldSa {};
+    sigaction(SIGINT, &sa, &oldSa);
+    bool cancelPressed = false;
+    Timer watch(100);
+    watch.onTimer = [&] {
+        if (gInterrupts > 0 && !cancelPressed) {
+            cancelPressed = true;
+            m.submit.cancelbtn.click();
+        }
+    };
+    watch.setEnabled(true);
+
+    const std::size_t runStart = ui.messages.size();
+    m.submit.submitbtn.click();
+    watch.setEnabled(false);
+    sigaction(SIGINT, &oldSa, nullptr);
+    m.onEngineDone = nullptr;
+    if (tty && total > 0) *ctx.err << "\r\033[K" << std::flush;
+
+    for (const auto& s : m.submit.successlist.items()) *ctx.out << "OK " << s << "\n";
+    for (const auto& f : m.submit.failedlist.items()) *ctx.out << "FAILED " << f << "\n";
+    ctx.out->flush();
+
+    bool completed = false;
+    for (std::size_t i = runStart; i < ui.messages.size(); ++i) completed = completed || ui.messages[i] == "Submission Complete.";
+    int rc = completed && !m.run.cancelRequested ? kExitOk : kExitFailed;
+    auto report = [&](Button& button, const std::string& file) {
+        if (file.empty()) return;
+        const std::size_t n = ui.messages.size();
+        ui.fileAnswers.push_back(file);
+        button.click();
+        ui.fileAnswers.clear();
+        bool saved = ui.messages.size() > n && ui.messages[n].find("report has been saved") != std::string::npos;
+        if (!saved) rc = kExitFailed;
+    };
+    report(m.submit.textbtn, textReport);
+    report(m.submit.htmlbtn, htmlReport);
+    return rc;
+}
+
+CommandRegistration reg({"submit", "submit [--site URL]... [--batch NAME] [--engines SPEC] [--text-report FILE] [--html-report FILE]",
+                         "Usage: halvex-cli submit [--site URL]... [--batch NAME] [--engines SPEC]\n"
+                         "                         [--text-report FILE] [--html-report FILE]\n"
+                         "\n"
+                         "Runs a submission: every site to submit, to every selected engine.\n"
+                         "  --site URL          add the address to the sites to submit (\"Add\"); repeatable\n"
+                         "  --batch NAME        load the saved batch list NAME (\"Load List\")\n"
+                         "                      Without either, the current Site Data address is used.\n"
+                         "  --engines SPEC      major (\"Major Engines\"), all (\"Select All Engines\"),\n"
+                         "                      list:NAME (a saved engine list) or NAME,NAME,... (engines\n"
+                         "                      moved into the selection); without it, the current selection\n"
+                         "  --text-report FILE  afterwards, save the text report of the last site to FILE\n"
+                         "  --html-report FILE  afterwards, save the HTML report of the last site to FILE\n"
+                         "\n"
+                         "Each engine's outcome goes to standard error as it happens. Afterwards standard\n"
+                         "output lists \"OK NAME\" for each engine that took the last site and \"FAILED ENTRY\"\n"
+                         "for each that did not. Ctrl-C cancels the run (a second Ctrl-C ends at once).\n"
+                         "The time-out, automatic reports, sounds and proxy are the stored settings: set\n"
+                         "them with halvex-cli option. Exit status 0 when the run completed.\n",
+                         true, runSubmit});
+
+}  // namespace
+}  // namespace halvex::cli
