@@ -33,11 +33,12 @@ struct EngineRequest {
 
 // Builds the request for engine name from its definition and the Site Data
 // fields. Empty fields get their defaults written into the visible fields
-// first, for every engine (the e-mail field gets kPlaceholderEmail). categoryNumber is the run's category number: it
-// becomes the number of the category text when that text is in the built-in
-// list and keeps its value otherwise. hosts is used only for the eighteen
-// engines with a built-in address. Throws AppError when the extra-field
-// count is no whole number (the defaults are written by then).
+// first, for every engine (the e-mail field gets kPlaceholderEmail).
+// categoryNumber is the run's category number: it becomes the number of the
+// category text when that text is in the built-in list and keeps its value
+// otherwise. hosts is used only for the eighteen engines with a built-in
+// address. Throws AppError when the extra-field count is no whole number
+// (the defaults are written by then).
 EngineRequest buildRequest(SiteDataTab& site, std::string_view name, EngineDefinition& def, int& categoryNumber,
                            const SubmissionHosts& hosts);
 
