@@ -1,0 +1,261 @@
+// Submission runs against the local engine simulator on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine_sim/engine_simulator.h"
+#include "profiles/profile_dialogs.h"
+#include "submit/run_windows.h"
+#include "support/cwd.h"
+#include "support/session.h"
+
+using namespace halvex;
+using halvex::sim::EngineSimulator;
+using halvex::test::ScopedCwd;
+using halvex::test::Session;
+
+namespace {
+
+class RunFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim.start();
+        cwd = std::make_unique<ScopedCwd>(s.dir.path());
+        std::filesystem::create_directories(s.dir.file("reports"));
+    }
+    void TearDown() override { sim.stop(); }
+
+    // An engine whose form posts to the simulator path.
+    void engine(const std::string& name, const std::string& path, const std::string& method = "POST") {
+        s.dir.write("data/" + name + ".hvx", "[Fields]\r\nURL=url\r\nTITLE=title\r\n[SITE]\r\nACTION=" + sim.baseUrl() + path +
+                                                 "\r\nMETHOD=" + method + "\r\nURL=http://" + name + ".example/\r\n");
+        catalogue += name + "\r\n";
+        s.dir.write("data/sites.hvx", catalogue);
+    }
+    MainForm& start(const std::string& timeout = "5") {
+        s.dir.write("config/init", "HTTPTimeOut=" + timeout + "\n");
+        MainForm& m = s.start();
+        m.playSound = [this](const std::string& p) { sounds.push_back(std::filesystem::path(p).filename().string()); };
+        return m;
+    }
+    void select(MainForm& m, const std::vector<std::string>& names) { m.moveEngines(names); }
+    // Saves the Site Data fields as a profile for the address.
+    void profile(MainForm& m, const std::string& name, const std::string& address, const std::string& title) {
+        m.site.url1.setText("http://");
+        m.site.url2.setText(address);
+        m.site.title.setText(title);
+        s.ui.dialogScripts["Tsitesave"] = [name](Form& f) {
+            auto& d = static_cast<SiteSaveDialog&>(f);
+            d.namebox.setText(name);
+            d.okbtn.click();
+        };
+        m.site.savedbb.click();
+    }
+    void addSite(MainForm& m, const std::string& url) {
+        m.submit.sitestosubmitcb.setText(url);
+        m.submit.addbtn.click();
+    }
+    // Presses a button from inside the run once the simulator has seen n requests.
+    void pressWhenRequests(Button& b, std::size_t n) {
+        presser = std::make_unique<Timer>(10);
+        presser->onTimer = [this, &b, n] {
+            if (sim.requestCount() >= n) {
+                presser->setEnabled(false);
+                b.click();
+            }
+        };
+        presser->setEnabled(true);
+    }
+    std::vector<std::string> paths() {
+        std::vector<std::string> r;
+        for (const auto& q : sim.requests()) r.push_back(q.target);
+        return r;
+    }
+
+    Session s;
+    EngineSimulator sim;
+    std::unique_ptr<ScopedCwd> cwd;
+    std::string catalogue;
+    std::vector<std::string> sounds;
+    std::unique_ptr<Timer> presser;
+};
+
+const std::string kSep = "=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n";
+
+}  // namespace
+
+TEST_F(RunFixture, TwoSitesThreeEnginesInOrderWithReportsBetweenSites) {
+    engine("E1", "/ok/e1");
+    engine("E2", "/found/e2");
+    engine("E3", "/ok/e3", "GET");
+    MainForm& m = start();
+    m.options.textcheck.setChecked(true);
+    m.options.sitewavchk.setChecked(true);
+    m.options.sitewav.setText(s.dir.file("site.wav"));
+    s.dir.write("site.wav", "RIFF");
+    profile(m, "one", "one.example", "First");
+    profile(m, "two", "two.example", "Second");
+    select(m, {"E1", "E2", "E3"});
+    addSite(m, "http://one.example");
+    addSite(m, "http://two.example");
+    // When site 2's first request connects, site 1's report is there already.
+    int reportsSeenBySite2 = -1;
+    m.HTTP1.OnConnected = [&](int, const std::string&) {
+        if (m.site.title.text() == "Second" && reportsSeenBySite2 < 0)
+            reportsSeenBySite2 = std::filesystem::exists(s.dir.file("reports/First.txt")) ? 1 : 0;
+    };
+    m.submit.submitbtn.click();
+
+    // A GET engine receives its address alone, without the site's data.
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/ok/e1", "/found/e2", "/ok/e3", "/ok/e1", "/found/e2", "/ok/e3"}));
+    EXPECT_EQ(sim.requests()[0].body, "url=http://one.example&title=First&");
+    EXPECT_EQ(sim.requests()[4].body, "url=http://two.example&title=Second&");
+    EXPECT_EQ(reportsSeenBySite2, 1);
+    EXPECT_TRUE(s.dir.exists("reports/Second.txt"));
+    EXPECT_EQ(s.ui.messages.back(), "Submission Complete.");
+    EXPECT_EQ(m.submit.successlist.items(), (std::vector<std::string>{"E1", "E2", "E3"}));
+    EXPECT_TRUE(m.submit.failedlist.items().empty());
+    EXPECT_EQ(sounds, (std::vector<std::string>{"site.wav", "site.wav"}));
+    EXPECT_EQ(m.submit.ledn2.value(), 3);
+    EXPECT_TRUE(m.submit.submitbtn.enabled());
+    EXPECT_FALSE(m.submit.cancelbtn.enabled());
+    EXPECT_TRUE(m.submit.textbtn.enabled());
+    EXPECT_EQ(m.submit.statusl.caption(), "Complete");
+    // Both profiles carry the date of the run; the window shows the last site.
+    EXPECT_NE(s.dir.read("sites/hvxprofiles.hvx").find("LASTRUN=Last Submission: "), std::string::npos);
+    EXPECT_EQ(m.site.title.text(), "Second");
+}
+
+TEST_F(RunFixture, FailuresTimeOutsAndALowerCaseMethod) {
+    engine("Broken", "/notfound/add");
+    engine("Hanging", "/hang/add");
+    engine("Lazy", "/ok/lazy", "post");
+    engine("Refusing", "/ok/x");
+    // The refusing engine points at a port nothing listens on.
+    s.dir.write("data/Refusing.hvx", "[SITE]\r\nACTION=http://127.0.0.1:" + std::to_string(EngineSimulator::unusedPort()) +
+                                         "/add\r\nMETHOD=POST\r\nURL=http://refusing.example/\r\n");
+    MainForm& m = start("1");
+    m.options.clearlogbtn.click();
+    m.site.url2.setText("mine.example");
+    m.url2Exit();
+    select(m, {"Broken", "Hanging", "Lazy", "Refusing"});
+    addSite(m, "http://mine.example");
+    m.submit.submitbtn.click();
+
+    EXPECT_EQ(m.submit.successlist.items(), (std::vector<std::string>{"Lazy"}));
+    EXPECT_EQ(m.submit.failedlist.items(), (std::vector<std::string>{"Broken", "Timed Out: Hanging", "Refusing"}));
+    EXPECT_EQ(sim.requestCount(), 2u);  // the lower-case method sent nothing
+    const std::string log = s.dir.read("error.log");
+    EXPECT_EQ(log.substr(0, log.find("Error   : 10061")),
+              "Halvex Error Log...\r\n" + kSep + "Error   : 151: 404 Not Found Site Name: Broken\r\n" +
+                  "URL     : http://Broken.example/\r\nMethod  : POST\r\nAction  : " + sim.baseUrl() + "/notfound/add\r\n" +
+                  kSep + "Engine Timed Out: Hanging\r\n" + kSep);
+    EXPECT_NE(log.find("Error   : 10061: Interrupted. Site Name: Refusing\r\n"), std::string::npos);
+    EXPECT_EQ(m.submit.ledn3.value(), 3);
+    EXPECT_EQ(m.submit.ledn5.value(), 3);
+}
+
+TEST_F(RunFixture, WithoutALogFailuresLeaveNoFile) {
+    engine("Broken", "/error/add");
+    MainForm& m = start();
+    m.site.url2.setText("mine.example");
+    m.url2Exit();
+    select(m, {"Broken"});
+    addSite(m, "http://mine.example");
+    m.submit.submitbtn.click();
+    EXPECT_EQ(m.submit.failedlist.items(), (std::vector<std::string>{"Broken"}));
+    EXPECT_FALSE(s.dir.exists("error.log"));
+}
+
+TEST_F(RunFixture, SkipTheThirdOfFive) {
+    for (const char* e : {"A", "B", "D", "E"}) engine(e, std::string("/ok/") + e);
+    engine("C", "/hang/c");
+    MainForm& m = start("30");
+    m.options.clearlogbtn.click();
+    m.site.url2.setText("mine.example");
+    m.url2Exit();
+    select(m, {"A", "B", "C", "D", "E"});
+    addSite(m, "http://mine.example");
+    pressWhenRequests(m.submit.skipbtn, 3);
+    m.submit.submitbtn.click();
+    EXPECT_EQ(m.submit.successlist.items(), (std::vector<std::string>{"A", "B", "D", "E"}));
+    EXPECT_EQ(m.submit.failedlist.items(), (std::vector<std::string>{"Skipped: C"}));
+    EXPECT_NE(s.dir.read("error.log").find("User Skipped Engine: C\r\n"), std::string::npos);
+    EXPECT_EQ(s.ui.messages.back(), "Submission Complete.");
+}
+
+TEST_F(RunFixture, CancelInTheSecondEngineOfTheFirstSite) {
+    engine("First", "/ok/1");
+    engine("Second", "/hang/2");
+    engine("Third", "/ok/3");
+    MainForm& m = start("30");
+    m.options.clearlogbtn.click();
+    m.options.textcheck.setChecked(true);
+    m.site.url2.setText("mine.example");
+    m.site.title.setText("Mine");
+    m.url2Exit();
+    select(m, {"First", "Second", "Third"});
+    addSite(m, "http://a.example");
+    addSite(m, "http://b.example");
+    pressWhenRequests(m.submit.cancelbtn, 2);
+    m.submit.submitbtn.click();
+    EXPECT_EQ(sim.requestCount(), 2u);
+    EXPECT_EQ(m.submit.successlist.items(), (std::vector<std::string>{"First"}));
+    EXPECT_TRUE(m.submit.failedlist.items().empty());
+    EXPECT_EQ(m.submit.statusl.caption(), "Cancelled");
+    EXPECT_EQ(s.ui.messages.back(), "Current submission run is being cancelled.  This may take a moment.");
+    EXPECT_FALSE(s.dir.exists("reports/Mine.txt"));
+    const std::string log = s.dir.read("error.log");
+    EXPECT_EQ(log.substr(log.size() - 29), "User Skipped Engine: Second\r\n");
+    EXPECT_EQ(m.submit.ListBox3.items(), (std::vector<std::string>{"Third"}));
+    EXPECT_TRUE(m.submit.submitbtn.enabled());
+}
+
+TEST_F(RunFixture, ATimeOutDuringAPauseEndsTheEngineAsTimedOut) {
+    engine("Slow", "/slow/3000/add");
+    MainForm& m = start("1");
+    m.site.url2.setText("mine.example");
+    m.url2Exit();
+    select(m, {"Slow"});
+    addSite(m, "http://mine.example");
+    std::string statusWhilePaused;
+    s.ui.dialogScripts["TPause"] = [&](Form& f) {
+        statusWhilePaused = m.submit.statusl.caption();
+        EventPump::instance().sleepFor(1500);  // longer than the time-out
+        static_cast<PauseForm&>(f).resumebtn.click();
+    };
+    pressWhenRequests(m.submit.pausebtn, 1);
+    m.submit.submitbtn.click();
+    EXPECT_EQ(statusWhilePaused, "Paused");
+    EXPECT_EQ(m.submit.failedlist.items(), (std::vector<std::string>{"Timed Out: Slow"}));
+}
+
+TEST_F(RunFixture, NoEngineSelectedStillWalksTheSites) {
+    MainForm& m = start();
+    m.options.htmlcheck.setChecked(true);
+    profile(m, "p", "p.example", "Only");
+    addSite(m, "http://p.example");
+    m.submit.submitbtn.click();
+    EXPECT_EQ(s.ui.messages.back(), "Submission Complete.");
+    EXPECT_TRUE(s.dir.exists("reports/Only.htm"));
+    EXPECT_NE(s.dir.read("reports/Only.htm").find("0     s u c c e s s f u l"), std::string::npos);
+    EXPECT_NE(s.dir.read("sites/hvxprofiles.hvx").find("LASTRUN="), std::string::npos);
+}
+
+TEST_F(RunFixture, RefusalsBeforeARun) {
+    engine("Ghost", "/ok/g");
+    MainForm& m = start();
+    m.submit.submitbtn.click();
+    EXPECT_EQ(s.ui.messages.back(),
+              "You don't have any websites listed in the Sites To Submit Box.  Select a saved site to submit and try "
+              "again.");
+    std::filesystem::remove(s.dir.file("data/Ghost.hvx"));
+    m.site.url2.setText("mine.example");
+    m.url2Exit();
+    select(m, {"Ghost"});
+    addSite(m, "http://mine.example");
+    m.submit.submitbtn.click();
+    EXPECT_EQ(s.ui.messages.back(), "Data file for Ghost missing.");
+    EXPECT_TRUE(m.submit.submitbtn.enabled());
+    EXPECT_EQ(sim.requestCount(), 0u);
+}
