@@ -36,6 +36,10 @@ SubmitTab::SubmitTab(Form& form) : f(form) {
     beingsubmittedl.setCaption(dots);
     currentenginel.setCaption(dots);
     for (Button* b : {&pausebtn, &skipbtn, &cancelbtn}) b->setEnabled(false);
+    // The reports describe a run: there is none before the first.
+    for (Button* b : {&htmlbtn, &textbtn}) b->setEnabled(false);
+    // E-mail reports need the mail client, which this build does not have.
+    emailbtn.setEnabled(false);
 }
 
 PageBuilderTab::PageBuilderTab(Form& form) : f(form) {}
@@ -56,6 +60,8 @@ OptionsTab::OptionsTab(Form& form) : f(form) {
     proxyport.setEnabled(false);
     Updatebtn.setHint("Connect to Tolvane and retrieve updated engine data files.");
     viewlogbtn.setHint("View Halvex Error Log");
+    // E-mail reports need the mail client, which this build does not have.
+    emailcheck.setEnabled(false);
     clearlogbtn.setHint("Delete Halvex ErrorLog File.");
 }
 
