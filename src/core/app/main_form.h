@@ -386,6 +386,7 @@ private:
     void sendRequest(const struct EngineRequest& req);
     void setRunButtons(bool running);
     void cancelEnding();
+    void showCancelled();
     void moveGauges();
     void removeFirstToSubmit();
     void playIf(const CheckBox& check, const Edit& file);

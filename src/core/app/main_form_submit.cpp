@@ -330,22 +330,18 @@ void MainForm::cancelbtnClick() {
     HTTP1.setAction(httpIdle);
     run.cancelRequested = true;
     run.skipRequested = true;
-    submit.Led.setLit(false);
-    submit.Led.setBlinkInterval(0);
-    submit.statusl.setBlinking(false);
-    submit.beingsubmittedl.setCaption(kIdleDots);
-    submit.currentenginel.setCaption(kIdleDots);
-    submit.statusl.setCaption("Cancelled");
-    pumpEvents();
-    submit.ProgressBar1.setProgress(0);
-    submit.ProgressBar2.setProgress(0);
-    submit.ledn7.setValue(0);
+    showCancelled();
     pumpEvents();
     ui().showMessage("Current submission run is being cancelled.  This may take a moment.");
 }
 
 void MainForm::cancelEnding() {
     Timer1.setEnabled(false);
+    showCancelled();
+    setRunButtons(false);
+}
+
+void MainForm::showCancelled() {
     submit.Led.setLit(false);
     submit.Led.setBlinkInterval(0);
     submit.statusl.setBlinking(false);
@@ -356,7 +352,6 @@ void MainForm::cancelEnding() {
     submit.ProgressBar1.setProgress(0);
     submit.ProgressBar2.setProgress(0);
     submit.ledn7.setValue(0);
-    setRunButtons(false);
 }
 
 void MainForm::switchResponseViewerOn() {

@@ -7,27 +7,9 @@
 namespace halvex {
 
 ProfileDialog::ProfileDialog(MainForm& main, std::string name, std::string caption, std::string text)
-    : Form(main.ui(), std::move(name), std::move(caption), 320, 300),
-      textlabel(*this, "textlabel", std::move(text)),
-      main_(main),
-      store_(main.BaseDir()) {
-    namebox.setSimple(true);
+    : NameListDialog(main.ui(), std::move(name), std::move(caption), std::move(text)), main_(main), store_(main.BaseDir()) {
     urllist.setVisible(false);
-    cancelbtn.onClick = [this] { setModalResult(ModalResult::Cancel); };
-    // Move the controls created after textlabel behind it in tab order: the
-    // label was built first, so the order already reads top to bottom.
     loadLists();
-}
-
-template <class F>
-bool ProfileDialog::guarded(F&& fn) {
-    try {
-        fn();
-        return true;
-    } catch (const AppError& e) {
-        ui().showMessage(e.what());
-        return false;
-    }
 }
 
 void ProfileDialog::loadLists() {

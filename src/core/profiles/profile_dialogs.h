@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "forms/control.h"
-#include "forms/form.h"
+#include "forms/name_list_dialog.h"
 #include "profiles/profile_store.h"
 
 namespace halvex {
@@ -14,14 +14,10 @@ class MainForm;
 
 // The shared shape of both dialogs: a name box with the saved names always
 // open below it, and the saved addresses in a hidden list.
-class ProfileDialog : public Form {
+class ProfileDialog : public NameListDialog {
 public:
     ProfileDialog(MainForm& main, std::string name, std::string caption, std::string text);
-    Label textlabel;
-    ComboBox namebox{*this, "namebox"};
     ListBox urllist{*this, "urllist"};
-    Button okbtn{*this, "okbtn", "OK"};
-    Button cancelbtn{*this, "cancelbtn", "Cancel"};
 
 protected:
     // Loads the name and address lists as the files hold them (empty when absent).
@@ -29,9 +25,6 @@ protected:
     std::vector<std::string> names() const { return namebox.items(); }
     std::vector<std::string> urls() const { return urllist.items(); }
     void setLists(const std::vector<std::string>& names, const std::vector<std::string>& urls);
-    // Runs an action; a failure is shown and ends the action.
-    template <class F>
-    bool guarded(F&& fn);
 
     MainForm& main_;
     ProfileStore store_;
