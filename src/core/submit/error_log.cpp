@@ -28,7 +28,13 @@ void ErrorLog::append(const std::vector<std::string>& entryLines) {
     std::vector<std::string> all;
     all.reserve(entryLines.size() + 1);
     all.emplace_back(kSeparator);
-    all.insert(all.end(), entryLines.begin(), entryLines.end());
+    // A server's answer can be binary junk, and the client's message repeats
+    // its status line: control characters become "?" so the log stays text.
+    for (std::string line : entryLines) {
+        for (char& c : line)
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) c = '?';
+        all.push_back(std::move(line));
+    }
     const std::string bytes = joinLines(all);
     struct stat st;
     off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;

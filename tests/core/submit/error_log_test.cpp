@@ -23,13 +23,16 @@ TEST(ErrorLog, NothingIsLoggedUntilTheLogIsCleared) {
     ErrorLog::appendTimedOut("Slow Engine");
     ErrorLog::appendSkipped("Skipped Engine");
     ErrorLog::appendFailure("151: 404 Not Found", "Broken", "http://broken.example/", "POST", "http://broken.example/add");
+    ErrorLog::appendFailure(std::string("151: \x01\x1b[2J\r\n\0x", 14), "Junk", "u", "GET", "t");
     const std::string sep = "=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n";
     EXPECT_EQ(s.dir.read("error.log"), "Halvex Error Log...\r\n" + sep + "Engine Timed Out: Slow Engine\r\n" + sep +
                                            "User Skipped Engine: Skipped Engine\r\n" + sep +
                                            "Error   : 151: 404 Not Found Site Name: Broken\r\n"
                                            "URL     : http://broken.example/\r\n"
                                            "Method  : POST\r\n"
-                                           "Action  : http://broken.example/add\r\n");
+                                           "Action  : http://broken.example/add\r\n" + sep +
+                                           "Error   : 151: ??[2J???x Site Name: Junk\r\nURL     : u\r\nMethod  : GET\r\n"
+                                           "Action  : t\r\n");
 }
 
 TEST(ErrorLog, ViewersShowTheLinesAndClearEmptiesTheLatest) {
