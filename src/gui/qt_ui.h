@@ -1,0 +1,35 @@
+// The Ui of the desktop program: message boxes, file dialogs and windows on
+// the screen, the browser through the desktop's URL handler.
+#pragma once
+
+#include <QString>
+
+#include "forms/ui.h"
+
+class QWidget;
+
+namespace halvex {
+
+class QtUi : public Ui {
+public:
+    ModalResult messageBox(const std::string& text, MsgButtons buttons = MsgButtons::Ok) override;
+    std::optional<std::string> openFileDialog(const FileDialogSpec& spec) override;
+    std::optional<std::string> saveFileDialog(const FileDialogSpec& spec) override;
+    ModalResult showModal(Form& form) override;
+    void showModeless(std::unique_ptr<Form> form) override;
+    bool openUrl(const std::string& url) override;
+
+    // The title of message boxes: the application's title.
+    QString title = "Halvex";
+
+    // A filter as the handlers write it ("WAV files|*.WAV") in the file
+    // dialog's form ("WAV files (*.WAV *.wav)").
+    static QStringList nameFilters(const std::string& filter);
+
+private:
+    std::optional<std::string> fileDialog(const FileDialogSpec& spec, bool save);
+    // The window a dialog belongs to: the one in front, if any.
+    static QWidget* owner();
+};
+
+}  // namespace halvex

@@ -1,0 +1,207 @@
+// Windows shown modally through the gui's Ui: the profile dialogs (laid out
+// generically), the about window and the first-use window, driven by the
+// keyboard and the mouse as a person would.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/about_form.h"
+#include "app/main_form.h"
+#include "binder.h"
+#include "form_view.h"
+#include "gui_test_support.h"
+#include "main_window.h"
+#include "qt_ui.h"
+#include "settings/settings_store.h"
+
+using namespace halvex;
+
+namespace {
+
+class DialogsTest : public ::testing::Test {
+protected:
+    DialogsTest() : settings(base.settingsPath()), form(ui, base.base(), settings) {
+        settings.setValue("FirstTime", "0");
+        window = std::make_unique<MainWindow>(form);
+        form.FormCreate();
+        form.FormShow();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    ~DialogsTest() override { window.reset(); }
+
+    void press(const char* button) {
+        auto* b = window->findChild<QPushButton*>(button);
+        ASSERT_NE(b, nullptr) << button;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    test::BaseDirFixture base;
+    QtUi ui;
+    SettingsStore settings;
+    MainForm form;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(DialogsTest, SaveDialogTakesANameAndEnterSaves) {
+    form.site.url2.setText("www.example.com");
+    QString title, text;
+    test::whenModal([&](QWidget* dlg) {
+        title = dlg->windowTitle();
+        if (auto* l = dlg->findChild<QLabel*>("textlabel")) text = l->text();
+        auto* box = dlg->findChild<SimpleComboWidget*>("namebox");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(dlg->findChild<QWidget*>("urllist")->isHidden());
+        box->edit()->setFocus();
+        QTest::keyClicks(box->edit(), "My Site");
+        QTest::keyClick(box->edit(), Qt::Key_Return);
+    });
+    press("savedbb");
+    EXPECT_EQ(title, "Save Site Profile");
+    EXPECT_EQ(text, "Enter a name for this site profile");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(base.read("sites/hvxplist.hvx"), "My Site\r\n");
+    EXPECT_EQ(base.read("sites/hvxurls.hvx"), "http://www.example.com\r\n");
+}
+
+TEST_F(DialogsTest, LoadDialogPicksDeletesAndEscapeCancels) {
+    for (const char* name : {"First", "Second"}) {
+        form.site.url2.setText(std::string(name) + ".example");
+        test::whenModal([name](QWidget* dlg) {
+            auto* box = dlg->findChild<SimpleComboWidget*>("namebox");
+            QTest::keyClicks(box->edit(), name);
+            QTest::mouseClick(dlg->findChild<QPushButton*>("okbtn"), Qt::LeftButton);
+        });
+        press("savedbb");
+    }
+    ASSERT_EQ(base.read("sites/hvxplist.hvx"), "First\r\nSecond\r\n");
+
+    // Picking a name in the list puts it into the box; Delete removes it and
+    // leaves the window open; Escape then closes it.
+    bool stillOpenAfterDelete = false;
+    QStringList namesLeft;
+    test::whenModal([&](QWidget* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), "Load Site Profile");
+        auto* box = dlg->findChild<SimpleComboWidget*>("namebox");
+        QListWidget* list = box->list();
+        ASSERT_EQ(list->count(), 2);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        EXPECT_EQ(box->edit()->text(), "First");
+        QTest::mouseClick(dlg->findChild<QPushButton*>("deletebtn"), Qt::LeftButton);
+        stillOpenAfterDelete = dlg->isVisible();
+        for (int i = 0; i < list->count(); ++i) namesLeft << list->item(i)->text();
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    press("loaddbb");
+    EXPECT_TRUE(stillOpenAfterDelete);
+    EXPECT_EQ(namesLeft, QStringList({"Second"}));
+    EXPECT_EQ(base.read("sites/hvxplist.hvx"), "Second\r\n");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // A double click in the list loads that profile and closes the window.
+    form.cleardbbClick();
+    test::whenModal([](QWidget* dlg) {
+        QListWidget* list = dlg->findChild<SimpleComboWidget*>("namebox")->list();
+        QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        if (dlg->isVisible()) {
+            ADD_FAILURE() << "a double click left the window open";
+            dlg->close();
+        }
+    });
+    press("loaddbb");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(form.site.url2.text(), "Second.example");
+    EXPECT_EQ(form.site.url.text(), "http://Second.example");
+}
+
+TEST_F(DialogsTest, AboutWindowsDebugSwitchAnswersOnlyItsAccelerator) {
+    // Closed with Escape: the viewer stays off.
+    test::whenModal([](QWidget* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
+    window->findChild<QAction*>("About1")->trigger();
+    EXPECT_FALSE(form.responseViewerOn);
+
+    QString title;
+    QSize debugSize(-1, -1);
+    test::whenModal([&](QWidget* dlg) {
+        title = dlg->windowTitle();
+        auto* debug = dlg->findChild<QPushButton*>("debugb");
+        ASSERT_NE(debug, nullptr);
+        debugSize = debug->size();
+        EXPECT_EQ(debug->text(), "&Debug");
+        dlg->activateWindow();
+        QApplication::setActiveWindow(dlg);
+        QTest::keyClick(dlg, Qt::Key_D, Qt::AltModifier);
+        // A button pressed by its accelerator shows itself pressed for a moment.
+        auto& about = dynamic_cast<AboutForm&>(static_cast<FormView*>(dlg)->form());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return about.debugPressed(); }, 5000));
+        EXPECT_TRUE(dlg->isVisible());  // the switch does not close the window
+        QTest::keyClick(dlg->focusWidget() ? dlg->focusWidget() : dlg, Qt::Key_Return);
+    });
+    window->findChild<QAction*>("About1")->trigger();
+    EXPECT_EQ(title, "About Halvex");
+    EXPECT_EQ(debugSize, QSize(0, 0));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(form.responseViewerOn);
+}
+
+TEST_F(DialogsTest, FirstUseWindowSendsNothingWhenLeft) {
+    FirstUseForm welcome(ui);
+    int sent = 0;
+    welcome.sendSignUp = [&](const std::string&) {
+        ++sent;
+        return std::string();
+    };
+    test::whenModal([](QWidget* dlg) {
+        auto* name = dlg->findChild<QLineEdit*>("username");
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, "Pat");
+        QTest::mouseClick(dlg->findChild<QPushButton*>("laterbtn"), Qt::LeftButton);
+    });
+    EXPECT_EQ(ui.showModal(welcome), ModalResult::Cancel);
+    EXPECT_EQ(welcome.username.text(), "Pat");
+
+    // The title bar's close button cancels as well.
+    test::whenModal([](QWidget* dlg) { dlg->close(); });
+    EXPECT_EQ(ui.showModal(welcome), ModalResult::Cancel);
+
+    // Register, the default button, answers to Enter and sends the sign-up.
+    test::whenModal([](QWidget* dlg) {
+        auto* mail = dlg->findChild<QLineEdit*>("useremail");
+        QTest::keyClicks(mail, "pat@example.org");
+        // The thank-you message box comes up next.
+        test::whenModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+        QTest::keyClick(mail, Qt::Key_Return);
+    });
+    EXPECT_EQ(ui.showModal(welcome), ModalResult::Ok);
+    EXPECT_EQ(sent, 1);
+}
+
+TEST(QtUiTest, MessageBoxEscapeAnswersTheSafeChoice) {
+    QtUi ui;
+    QString title, text;
+    test::whenModal([&](QWidget* box) {
+        title = box->windowTitle();
+        if (auto* mb = qobject_cast<QMessageBox*>(box)) text = mb->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(ui.messageBox("Delete it?", MsgButtons::YesNo), ModalResult::No);
+    EXPECT_EQ(title, "Halvex");
+    EXPECT_EQ(text, "Delete it?");
+    test::whenModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+    EXPECT_EQ(ui.messageBox("Go on?", MsgButtons::OkCancel), ModalResult::Ok);
+}
+
+TEST(QtUiTest, FileDialogFiltersTakeBothCases) {
+    EXPECT_EQ(QtUi::nameFilters("WAV files|*.WAV"), QStringList({"WAV files (*.WAV *.wav)"}));
+    EXPECT_EQ(QtUi::nameFilters("Text|*.txt|All|*.*"), QStringList({"Text (*.txt)", "All (*.*)"}));
+}
+
+}  // namespace
