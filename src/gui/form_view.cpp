@@ -64,9 +64,14 @@ std::vector<Control*> ControlPlacer::unplaced() const {
     return r;
 }
 
-int ControlPlacer::layoutGeneric(QGridLayout* grid, const std::vector<Control*>& cs, int row) {
+int ControlPlacer::layoutGeneric(QGridLayout* grid, const std::vector<Control*>& all, int row) {
     const int first = row;
     grid->setColumnStretch(1, 1);
+    // Hidden controls go last, so they split no run of buttons or fields.
+    std::vector<Control*> cs, hidden;
+    for (Control* c : all) (c->visible() ? cs : hidden).push_back(c);
+    cs.insert(cs.end(), hidden.begin(), hidden.end());
+    bool stretched = false;
     for (std::size_t i = 0; i < cs.size(); ++i) {
         Control* c = cs[i];
         if (placed(*c) || dynamic_cast<MenuItem*>(c)) continue;
@@ -90,10 +95,15 @@ int ControlPlacer::layoutGeneric(QGridLayout* grid, const std::vector<Control*>&
             QWidget* w = widget(*c);
             if (auto* l = qobject_cast<QLabel*>(w); l && l->text().size() > 50) l->setWordWrap(true);
             grid->addWidget(w, row, 0, 1, 2);
-            if (isTall(c)) grid->setRowStretch(row, 1);
+            if (isTall(c) && c->visible()) {
+                grid->setRowStretch(row, 1);
+                stretched = true;
+            }
         }
         ++row;
     }
+    // Without a tall control the rows keep together at the top.
+    if (!stretched) grid->setRowStretch(row, 1);
     return row - first;
 }
 

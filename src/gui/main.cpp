@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -119,6 +120,11 @@ int main(int argc, char** argv) {
         splash->waitUntilDone();
         splash.reset();
         form.FormShow();
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect free = screen->availableGeometry();
+            window.resize(window.size().boundedTo(free.size()));
+            window.move(free.center() - window.rect().center());
+        }
         window.show();
         rc = app.exec();
     }

@@ -130,8 +130,7 @@ QWidget* MainWindow::buildGeneric(ControlPlacer& p) {
     scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget;
     auto* grid = new QGridLayout(inner);
-    int rows = p.layoutGeneric(grid, p.unplaced());
-    grid->setRowStretch(rows, 1);
+    p.layoutGeneric(grid, p.unplaced());
     scroll->setWidget(inner);
     return scroll;
 }

@@ -123,6 +123,28 @@ TEST_F(MainWindowTest, SiteDataInputReachesTheFieldsAndHandlers) {
     EXPECT_EQ(form.site.url.text(), "");
 }
 
+// The controls' names in the order the Tab key visits them from the widget.
+QStringList tabOrder(QWidget* from, int count) {
+    QStringList names;
+    for (QWidget* w = from; w && names.size() < count; w = w->nextInFocusChain()) {
+        if (!w->objectName().isEmpty() && (w->focusPolicy() & Qt::TabFocus) && !w->isHidden() &&
+            !names.contains(w->objectName()))
+            names << w->objectName();
+        if (w->nextInFocusChain() == from) break;
+    }
+    return names;
+}
+
+TEST_F(MainWindowTest, TabKeyVisitsTheFieldsInReadingOrder) {
+    QStringList site = tabOrder(widget("url1"), 10);
+    EXPECT_EQ(site, QStringList({"url1", "url2", "title", "desc", "category", "key1", "key2", "key3", "key4", "key5"}));
+    QStringList contact = tabOrder(widget("key18"), 4);
+    EXPECT_EQ(contact, QStringList({"key18", "name", "company", "email"}));
+    QStringList options = tabOrder(widget("goldname"), 8);
+    EXPECT_EQ(options, QStringList({"goldname", "goldurl", "smtpserv", "fromaddr", "emailfrom", "emailsubj", "custmemo",
+                                    "proxycheck"}));
+}
+
 TEST_F(MainWindowTest, MemoKeepsWhatIsTypedAndFollowsTheControl) {
     auto* desc = widget<QPlainTextEdit>("desc");
     desc->setFocus();
