@@ -132,7 +132,11 @@ void bindButton(QAbstractButton* w, Button& c) {
 void bindEdit(QLineEdit* w, Edit& c) {
     auto* b = new Binding(w, c, [w, &c] {
         syncCommon(w, c);
-        if (w->text() != qs(c.text())) w->setText(qs(c.text()));
+        if (w->text() != qs(c.text())) {
+            w->setText(qs(c.text()));
+            // A text put in by the program shows from its start.
+            if (!w->hasFocus()) w->setCursorPosition(0);
+        }
         if (w->isReadOnly() != c.readOnly()) w->setReadOnly(c.readOnly());
         int max = c.maxLength() > 0 ? static_cast<int>(c.maxLength()) : 32767;
         if (w->maxLength() != max) w->setMaxLength(max);

@@ -164,8 +164,9 @@ QWidget* MainWindow::buildSiteData(ControlPlacer& p) {
 
     auto* desc = p.get<QPlainTextEdit>(s.desc);
     desc->setTabChangesFocus(true);
-    desc->setFixedHeight(desc->fontMetrics().lineSpacing() * 4 + 12);
+    desc->setMinimumHeight(desc->fontMetrics().lineSpacing() * 4 + 12);
     g->addWidget(p.widget(s.desclabel), r, 0, Qt::AlignTop);
+    g->setRowStretch(r, 1);  // the description takes the room a larger window gives
     g->addWidget(desc, r++, 1, 1, 3);
 
     auto* category = p.get<QComboBox>(s.category);
@@ -192,7 +193,7 @@ QWidget* MainWindow::buildSiteData(ControlPlacer& p) {
     row(g, r, 0, p.widget(s.phonelabel), p.widget(s.phone));
     row(g, r++, 2, p.widget(s.faxlabel), p.widget(s.fax));
 
-    g->setRowStretch(r++, 1);
+    g->setRowMinimumHeight(r++, 6);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(p.widget(s.lastruntext));
     bottom->addStretch(1);
