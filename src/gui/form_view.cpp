@@ -93,6 +93,7 @@ int ControlPlacer::layoutGeneric(QGridLayout* grid, const std::vector<Control*>&
             grid->addLayout(g, row, 0, 1, 2);
         } else {
             QWidget* w = widget(*c);
+            if (!w) continue;  // a kind of control that has no widget
             if (auto* l = qobject_cast<QLabel*>(w); l && l->text().size() > 50) l->setWordWrap(true);
             grid->addWidget(w, row, 0, 1, 2);
             if (isTall(c) && c->visible()) {
@@ -116,7 +117,8 @@ FormView::FormView(Form& form, QWidget* parent, std::unique_ptr<Form> owned)
     if (form.name() == "TAboutBox") layoutAbout();
     else layoutGeneric();
     chooseDefaultButton();
-    resize(QSize(form.width(), form.height()).expandedTo(minimumSizeHint()));
+    // The form's width; its height unless the layout needs less.
+    resize(QSize(form.width(), std::min(form.height(), sizeHint().height())).expandedTo(minimumSizeHint()));
     formListener_ = form.subscribe([this] { formChanged(); });
 }
 

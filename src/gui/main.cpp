@@ -116,7 +116,11 @@ int main(int argc, char** argv) {
     int rc;
     {
         MainWindow window(form);
+        // A message or window of the start-up is not to be hidden behind the
+        // splash; the splash keeps counting its time meanwhile.
+        ui.beforeDialog = [&] { splash->hide(); };
         form.FormCreate();
+        ui.beforeDialog = nullptr;
         splash->waitUntilDone();
         splash.reset();
         form.FormShow();

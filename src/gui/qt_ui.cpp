@@ -18,6 +18,7 @@ QWidget* QtUi::owner() {
 }
 
 ModalResult QtUi::messageBox(const std::string& text, MsgButtons buttons) {
+    if (beforeDialog) beforeDialog();
     QMessageBox box(owner());
     box.setWindowTitle(title);
     box.setText(qs(text));
@@ -64,6 +65,7 @@ QStringList QtUi::nameFilters(const std::string& filter) {
 }
 
 std::optional<std::string> QtUi::fileDialog(const FileDialogSpec& spec, bool save) {
+    if (beforeDialog) beforeDialog();
     QFileDialog dlg(owner(), qs(spec.title));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -80,6 +82,7 @@ std::optional<std::string> QtUi::openFileDialog(const FileDialogSpec& spec) { re
 std::optional<std::string> QtUi::saveFileDialog(const FileDialogSpec& spec) { return fileDialog(spec, true); }
 
 ModalResult QtUi::showModal(Form& form) {
+    if (beforeDialog) beforeDialog();
     FormView view(form, owner());
     return view.runModal();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "forms/ui.h"
 
@@ -21,6 +22,9 @@ public:
 
     // The title of message boxes: the application's title.
     QString title = "Halvex";
+    // Called before any message box or dialog comes up (the start-up uses
+    // it to take the splash window out of the way).
+    std::function<void()> beforeDialog;
 
     // A filter as the handlers write it ("WAV files|*.WAV") in the file
     // dialog's form ("WAV files (*.WAV *.wav)").
