@@ -10,5 +10,5 @@ $SUDO apt-get install -y --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-base-dev libgl1-mesa-dev libxkbcommon-dev \
   libzip-dev libsndfile1-dev libasound2-dev \
-  xvfb xauth fonts-dejavu-core \
+  xvfb xauth x11-utils imagemagick fonts-dejavu-core \
   nginx-light tinyproxy curl ca-certificates
