@@ -1,29 +1,18 @@
 // halvex-cli engines, englist and batch end to end, on a copy of the shipped data.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
+using halvex::test::CliRun;
+using halvex::test::runCli;
 using halvex::test::TempDir;
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 struct Base {
     TempDir dir;
@@ -33,16 +22,9 @@ struct Base {
         dir.write("sites/custmsg.hvx", "");
     }
     CliRun run(const std::vector<std::string>& args) {
-        std::string cmd = "XDG_CONFIG_HOME=" + quote(dir.file("config")) + " " + quote(HALVEX_CLI_PATH) + " --base " +
-                          quote(dir.path());
-        for (const std::string& a : args) cmd += " " + quote(a);
-        cmd += " </dev/null >" + quote(dir.file("out")) + " 2>" + quote(dir.file("err"));
-        CliRun r;
-        int rc = std::system(cmd.c_str());
-        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.out = dir.read("out");
-        r.err = dir.read("err");
-        return r;
+        std::vector<std::string> all = {"--base", dir.path()};
+        all.insert(all.end(), args.begin(), args.end());
+        return runCli(all, {"XDG_CONFIG_HOME=" + dir.file("config")});
     }
 };
 

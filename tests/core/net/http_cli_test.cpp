@@ -1,39 +1,20 @@
 // halvex-cli http end to end: the built program against scripted servers.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "core/net/net_test_support.h"
+#include "support/cli_run.h"
 
 using namespace halvex::test;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 CliRun cli(const std::vector<std::string>& args) {
-    TempDir dir;
-    std::string cmd = quote(HALVEX_CLI_PATH) + " http";
-    for (const std::string& a : args) cmd += " " + quote(a);
-    cmd += " </dev/null >" + dir.file("out") + " 2>" + dir.file("err");
-    CliRun r;
-    int rc = std::system(cmd.c_str());
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = readFile(dir.file("out"));
-    r.err = readFile(dir.file("err"));
-    return r;
+    std::vector<std::string> all = {"http"};
+    all.insert(all.end(), args.begin(), args.end());
+    return runCli(all);
 }
 
 std::string local(std::uint16_t port, const std::string& path = "/") {

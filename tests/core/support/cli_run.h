@@ -1,0 +1,45 @@
+// Runs the built halvex-cli as its own process and captures what it prints.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace halvex::test {
+
+struct CliRun {
+    int status = -1;  // the exit status; -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+inline std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// env holds "NAME=value" settings for the child only.
+inline CliRun runCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    TempDir capture;
+    std::string cmd;
+    for (const std::string& e : env) {
+        auto eq = e.find('=');
+        cmd += e.substr(0, eq + 1) + shellQuote(e.substr(eq + 1)) + " ";
+    }
+    cmd += shellQuote(HALVEX_CLI_PATH);
+    for (const std::string& a : args) cmd += " " + shellQuote(a);
+    cmd += " </dev/null >" + shellQuote(capture.file("out")) + " 2>" + shellQuote(capture.file("err"));
+    CliRun r;
+    int rc = std::system(cmd.c_str());
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = capture.read("out");
+    r.err = capture.read("err");
+    return r;
+}
+
+}  // namespace halvex::test
