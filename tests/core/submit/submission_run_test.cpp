@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine_sim/engine_simulator.h"
+#include "app/about_form.h"
 #include "profiles/profile_dialogs.h"
 #include "submit/run_windows.h"
 #include "support/cwd.h"
@@ -258,4 +259,44 @@ TEST_F(RunFixture, RefusalsBeforeARun) {
     EXPECT_EQ(s.ui.messages.back(), "Data file for Ghost missing.");
     EXPECT_TRUE(m.submit.submitbtn.enabled());
     EXPECT_EQ(sim.requestCount(), 0u);
+}
+
+TEST_F(RunFixture, CancelWhileThePauseWindowIsOpen) {
+    engine("Slow", "/slow/2000/add");
+    engine("Next", "/ok/next");
+    MainForm& m = start("30");
+    m.site.url2.setText("mine.example");
+    m.url2Exit();
+    select(m, {"Next", "Slow"});
+    addSite(m, "http://mine.example");
+    s.ui.dialogScripts["TPause"] = [&](Form& f) {
+        m.submit.cancelbtn.click();
+        static_cast<PauseForm&>(f).resumebtn.click();
+    };
+    pressWhenRequests(m.submit.pausebtn, 2);
+    m.submit.submitbtn.click();
+    EXPECT_EQ(m.submit.statusl.caption(), "Cancelled");
+    EXPECT_EQ(m.submit.successlist.items(), (std::vector<std::string>{"Next"}));
+    EXPECT_TRUE(m.submit.failedlist.items().empty());
+    EXPECT_TRUE(m.submit.submitbtn.enabled());
+}
+
+TEST_F(RunFixture, TheResponseViewerShowsEachAnswer) {
+    engine("Taker", "/ok/add");
+    MainForm& m = start();
+    s.ui.dialogScripts["TAboutBox"] = [](Form& f) {
+        static_cast<AboutForm&>(f).debugb.click();
+        static_cast<AboutForm&>(f).OKButton.click();
+    };
+    m.About1.click();
+    ASSERT_NE(m.responseViewer(), nullptr);
+    m.site.url2.setText("mine.example");
+    m.url2Exit();
+    select(m, {"Taker"});
+    addSite(m, "http://mine.example");
+    m.submit.submitbtn.click();
+    EXPECT_EQ(m.responseViewer()->caption(), "Taker");
+    EXPECT_EQ(m.responseViewer()->WebBrowser1.url(), "file:///" + s.dir.file("temp.htm"));
+    EXPECT_NE(s.dir.read("temp.htm").find("<html"), std::string::npos);
+    EXPECT_TRUE(m.responseViewer()->Memo1.lines().empty());
 }
