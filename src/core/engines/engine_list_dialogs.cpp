@@ -1,24 +1,11 @@
 #include "engines/engine_list_dialogs.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 
 #include "app/main_form.h"
 #include "fileio/files.h"
 #include "fileio/list_name.h"
 
 namespace halvex {
-
-namespace {
-
-void loadNames(MainForm& main, ComboBox& box) {
-    const std::string index = main.path(kEngineListIndex);
-    if (fileExists(index)) box.setItems(readLines(index));
-}
-
-}  // namespace
 
 std::string engineListPath(const MainForm& main, const std::string& name) {
     return main.path("sites/") + name + ".hvx";
@@ -37,16 +24,12 @@ EngineSaveDialog::EngineSaveDialog(MainForm& main)
 }
 
 void EngineSaveDialog::FormShow() {
-    guarded([&] { loadNames(main_, namebox); });
+    loadNames(main_.path(kEngineListIndex));
 }
 
 bool EngineSaveDialog::SaveList(const std::string& name) {
     if (!refuseIf(listNameProblem(name, ".hvx"))) return false;
-    std::vector<std::string> names = namebox.items();
-    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
-        names.push_back(name);
-        namebox.setItems(names);
-    }
+    const std::vector<std::string> names = namesWith(name);
     // The list first: when it cannot be written, the names are not written either.
     return guarded([&] {
         writeLines(engineListPath(main_, name), main_.engines.ListBox2.items());
@@ -66,7 +49,7 @@ EngineLoadDialog::EngineLoadDialog(MainForm& main)
 }
 
 void EngineLoadDialog::FormShow() {
-    guarded([&] { loadNames(main_, namebox); });
+    loadNames(main_.path(kEngineListIndex));
 }
 
 void EngineLoadDialog::LoadList(const std::string& name) {
@@ -86,11 +69,7 @@ void EngineLoadDialog::LoadList(const std::string& name) {
 void EngineLoadDialog::DeleteList(const std::string& name) {
     if (!refuseIf(listNameProblem(name, ".hvx"))) return;
     const std::string file = engineListPath(main_, name);
-    if (fileExists(file) && ::unlink(file.c_str()) != 0) {
-        // The name stays while its file does.
-        ui().showMessage(ioErrorText(errno));
-        return;
-    }
+    if (!removeListFile(file)) return;  // the name stays while its file does
     std::vector<std::string> names = namebox.items();
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         if (*it == name) {

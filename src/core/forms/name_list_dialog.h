@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "forms/control.h"
 #include "forms/form.h"
@@ -33,6 +34,15 @@ protected:
             return false;
         }
     }
+    // Fills the name box from an index file of names, when it exists; an
+    // index that cannot be read is shown.
+    void loadNames(const std::string& indexPath);
+    // The names with name added at the end when it is not empty and not
+    // there yet (exact comparison); the name box shows them.
+    std::vector<std::string> namesWith(const std::string& name);
+    // Removes a list's file when it exists; false (the error shown) when
+    // it exists and cannot be removed.
+    bool removeListFile(const std::string& file);
     // Shows problem when there is one; returns whether there was none.
     bool refuseIf(const std::string& problem) {
         if (problem.empty()) return true;
