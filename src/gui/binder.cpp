@@ -17,7 +17,9 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTextCursor>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -102,21 +104,49 @@ void syncItems(QListWidget* lw, const std::vector<std::string>& items) {
 }
 
 void bindLabel(QWidget* w, Label& c) {
-    auto* b = new Binding(w, c, [w, &c] {
+    TextBlinker* blinker = nullptr;
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setTextFormat(Qt::PlainText);
+        blinker = new TextBlinker(l, Label::blinkInterval);
+    }
+    auto* b = new Binding(w, c, [w, blinker, &c] {
         syncCommon(w, c);
         if (auto* l = qobject_cast<QLabel*>(w)) {
             if (l->text() != qs(c.caption())) l->setText(qs(c.caption()));
-            QPalette pal = l->palette();
-            QColor want = c.color() == 0 ? QApplication::palette(l).color(QPalette::WindowText) : rgb(c.color());
-            if (pal.color(QPalette::WindowText) != want) {
-                pal.setColor(QPalette::WindowText, want);
-                l->setPalette(pal);
-            }
+            blinker->setColor(c.color() == 0 ? QApplication::palette(l).color(QPalette::WindowText) : rgb(c.color()));
+            blinker->setBlinking(c.blinking());
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             if (g->title() != qs(c.caption())) g->setTitle(qs(c.caption()));
         }
     });
-    if (auto* l = qobject_cast<QLabel*>(w)) l->setTextFormat(Qt::PlainText);
+    b->run();
+}
+
+QUrl pageUrl(const std::string& url) {
+    // The viewer is pointed at "file:///" followed by an absolute path, which
+    // gives one slash too many on this system.
+    QString u = qs(url);
+    if (u.startsWith("file:", Qt::CaseInsensitive)) {
+        QString path = u.mid(5);
+        while (path.startsWith('/')) path.remove(0, 1);
+        return QUrl::fromLocalFile('/' + path);
+    }
+    return QUrl(u, QUrl::TolerantMode);
+}
+
+void bindHtmlView(QTextBrowser* w, HtmlView& c) {
+    // A looking glass: links are not followed.
+    w->setOpenLinks(false);
+    w->setOpenExternalLinks(false);
+    auto* b = new Binding(w, c, [w, &c, shown = 0]() mutable {
+        syncCommon(w, c);
+        if (c.navigations() == shown) return;
+        shown = c.navigations();
+        // The file behind the same address may have changed: read it anew.
+        QUrl url = pageUrl(c.url());
+        if (w->source() == url) w->reload();
+        else w->setSource(url);
+    });
     b->run();
 }
 
@@ -418,6 +448,10 @@ bool bindControl(QWidget* w, Control& c) {
             syncCommon(x, *g);
             x->setPercent(g->percent());
         }))->run();
+    } else if (auto* hv = dynamic_cast<HtmlView*>(&c)) {
+        auto* x = qobject_cast<QTextBrowser*>(w);
+        if (!x) return false;
+        bindHtmlView(x, *hv);
     } else if (auto* pc = dynamic_cast<PageControl*>(&c)) {
         auto* x = qobject_cast<QTabWidget*>(w);
         if (!x) return false;
@@ -454,6 +488,7 @@ QWidget* createControlWidget(Control& c, QWidget* parent) {
     else if (dynamic_cast<LedNumber*>(&c)) w = new LedNumberWidget(parent);
     else if (dynamic_cast<Gauge*>(&c)) w = new GaugeWidget(parent);
     else if (dynamic_cast<PageControl*>(&c)) w = new QTabWidget(parent);
+    else if (dynamic_cast<HtmlView*>(&c)) w = new QTextBrowser(parent);
     if (!w) return nullptr;
     bindControl(w, c);
     return w;

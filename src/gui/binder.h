@@ -34,7 +34,8 @@ void bindAction(QAction* a, MenuItem& item);
 //   Label: QLabel; Button: QPushButton; Edit: QLineEdit; Memo: QPlainTextEdit;
 //   ListBox: QListWidget; ComboBox: QComboBox, or SimpleComboWidget when
 //   simple(); CheckBox: QCheckBox; RadioButton: QRadioButton; Lamp, LedNumber,
-//   Gauge: the painted display widgets; PageControl: QTabWidget.
+//   Gauge: the painted display widgets; PageControl: QTabWidget; HtmlView:
+//   QTextBrowser.
 // Returns nullptr for controls that have no widget (menu items).
 QWidget* createControlWidget(Control& c, QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "display_widgets.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
@@ -56,7 +57,7 @@ void LampWidget::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     int d = std::min(width(), height()) - 2;
     QRectF r((width() - d) / 2.0, (height() - d) / 2.0, d, d);
-    QColor face = showsLight() ? color_ : color_.darker(400);
+    QColor face = faceColor();
     QRadialGradient g(r.center() - QPointF(d / 5.0, d / 5.0), d * 0.7);
     g.setColorAt(0, showsLight() ? face.lighter(160) : face.lighter(130));
     g.setColorAt(1, face);
@@ -144,6 +145,43 @@ void GaugeWidget::paintEvent(QPaintEvent*) {
     p.setClipRect(done);
     p.setPen(Qt::white);
     p.drawText(r, Qt::AlignCenter, text);
+}
+
+// ---------------------------------------------------------------- blinker
+
+TextBlinker::TextBlinker(QLabel* label, int intervalMs)
+    : QObject(label), label_(label), timer_(new QTimer(this)), color_(label->palette().color(QPalette::WindowText)) {
+    timer_->setInterval(intervalMs);
+    connect(timer_, &QTimer::timeout, this, &TextBlinker::tick);
+}
+
+bool TextBlinker::blinking() const { return timer_->isActive(); }
+
+void TextBlinker::setBlinking(bool on) {
+    if (on == blinking()) return;
+    if (on) timer_->start();
+    else timer_->stop();
+    shown_ = true;
+    apply();
+}
+
+void TextBlinker::setColor(const QColor& c) {
+    if (c == color_) return;
+    color_ = c;
+    apply();
+}
+
+void TextBlinker::tick() {
+    shown_ = !shown_;
+    apply();
+}
+
+void TextBlinker::apply() {
+    QColor want = shown_ ? color_ : QColor(Qt::transparent);
+    QPalette pal = label_->palette();
+    if (pal.color(QPalette::WindowText) == want) return;
+    pal.setColor(QPalette::WindowText, want);
+    label_->setPalette(pal);
 }
 
 }  // namespace halvex

@@ -1,15 +1,17 @@
 // The painted display widgets: the round status lamp, the three-digit
-// seven-segment counter and the progress gauge.
+// seven-segment counter and the progress gauge; and the blinker of a
+// status label's text.
 #pragma once
 
 #include <QColor>
 #include <QWidget>
 
+class QLabel;
 class QTimer;
 
 namespace halvex {
 
-// A round lamp, lit in its colour or dark; it can blink while lit.
+// A round lamp, lit in its colour or dark green; it can blink while lit.
 class LampWidget : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +24,9 @@ public:
     void setBlinkInterval(int ms);
     // Whether the lamp shows its light at this moment (off during a blink's dark phase).
     bool showsLight() const { return lit_ && !blinkDark_; }
+    // The colour the lamp's face shows now: its colour, or dark green.
+    QColor faceColor() const { return showsLight() ? color_ : kDark; }
+    static inline const QColor kDark{0, 68, 0};
     QSize sizeHint() const override { return {20, 20}; }
 
 protected:
@@ -68,6 +73,31 @@ protected:
 
 private:
     int percent_ = 0;
+};
+
+// Shows and hides a label's text in turn while blinking is on. The text
+// stays in the label (so it keeps its size); the dark turn paints it in a
+// transparent colour.
+class TextBlinker : public QObject {
+    Q_OBJECT
+public:
+    TextBlinker(QLabel* label, int intervalMs);
+    bool blinking() const;
+    // Off: the text shows steadily.
+    void setBlinking(bool on);
+    // The colour of the text when it shows.
+    void setColor(const QColor& c);
+    bool textShown() const { return shown_; }
+    // One turn of the blink, as the timer takes it.
+    void tick();
+    const QTimer* timer() const { return timer_; }
+
+private:
+    void apply();
+    QLabel* label_;
+    QTimer* timer_;
+    QColor color_;
+    bool shown_ = true;
 };
 
 }  // namespace halvex

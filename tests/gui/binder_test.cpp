@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include "binder.h"
 #include "form_view.h"
@@ -117,6 +121,40 @@ TEST_F(BinderTest, PickOnlyComboAndHiddenOrDisabledControls) {
     EXPECT_EQ(get<QLabel>("kindlabel")->text(), "Kind:");
     form.setCaption("Sampler 2");
     EXPECT_EQ(view.windowTitle(), "Sampler 2");
+}
+
+class Pane : public Form {
+public:
+    explicit Pane(Ui& ui) : Form(ui, "Tpane", "Pane", 300, 200) {}
+    HtmlView page{*this, "page"};
+};
+
+TEST(HtmlViewBindingTest, EachNavigationReadsThePageAnew) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("temp.htm");
+    auto write = [&](const char* html) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(html);
+    };
+    ScriptedUi ui;
+    Pane pane(ui);
+    auto* view = qobject_cast<QTextBrowser*>(createControlWidget(pane.page));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->toPlainText().isEmpty());
+
+    // The address as the run gives it: "file:///" and the absolute path.
+    const std::string url = "file:///" + file.toStdString();
+    write("<html><body><p>Thank you for your <b>submission</b></p></body></html>");
+    pane.page.navigate(url);
+    EXPECT_EQ(view->toPlainText().trimmed(), "Thank you for your submission");
+    EXPECT_EQ(view->source(), QUrl::fromLocalFile(file));
+    // The same address again: the file has changed and shows anew.
+    write("<html><body><h1>Not Found</h1></body></html>");
+    pane.page.navigate(url);
+    EXPECT_EQ(view->toPlainText().trimmed(), "Not Found");
+    EXPECT_FALSE(view->openLinks());
+    delete view;
 }
 
 }  // namespace

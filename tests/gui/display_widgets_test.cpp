@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
+#include <QTimer>
 
 #include "binder.h"
 #include "display_widgets.h"
@@ -19,6 +21,7 @@ public:
     Lamp Led{*this, "Led"};
     LedNumber ledn1{*this, "ledn1"};
     Gauge gauge{*this, "gauge"};
+    Label status{*this, "status"};
 };
 
 QColor centre(QWidget* w) {
@@ -26,26 +29,64 @@ QColor centre(QWidget* w) {
     return img.pixelColor(img.width() / 2, img.height() / 2);
 }
 
-TEST(DisplayWidgetsTest, LampShowsLitAndDarkInItsColour) {
+TEST(DisplayWidgetsTest, LampShowsItsColourLitAndDarkGreenUnlit) {
     ScriptedUi ui;
     Panel panel(ui);
     auto* lamp = qobject_cast<LampWidget*>(createControlWidget(panel.Led));
     ASSERT_NE(lamp, nullptr);
     lamp->resize(20, 20);
+    // Unlit it is dark green whatever its colour.
     panel.Led.setColor(0xff0000);
+    EXPECT_EQ(lamp->faceColor(), QColor(0, 68, 0));
     QColor dark = centre(lamp);
+    EXPECT_GT(dark.green(), dark.red() + 30);
+    EXPECT_LT(dark.green(), 140);
     panel.Led.setLit(true);
+    EXPECT_EQ(lamp->faceColor(), QColor(255, 0, 0));
     QColor lit = centre(lamp);
-    EXPECT_GT(lit.red(), dark.red() + 80);
     EXPECT_GT(lit.red(), lit.green() + 80);
-    panel.Led.setColor(0x00ff00);
-    EXPECT_GT(centre(lamp).green(), centre(lamp).red() + 80);
+    panel.Led.setColor(0xff8040);
+    EXPECT_EQ(lamp->faceColor(), QColor(255, 128, 64));
+
     // Blinking alternates only while lit; turning it off leaves it steady dark.
-    panel.Led.setBlinkInterval(500);
+    panel.Led.setBlinkInterval(1000);
     EXPECT_TRUE(lamp->showsLight());
     panel.Led.setLit(false);
     EXPECT_FALSE(lamp->showsLight());
+    EXPECT_EQ(lamp->faceColor(), QColor(0, 68, 0));
     delete lamp;
+}
+
+TEST(DisplayWidgetsTest, BlinkingLabelShowsAndHidesItsTextInTurn) {
+    ScriptedUi ui;
+    Panel panel(ui);
+    panel.status.setCaption("Attempting to Post Site");
+    auto* label = qobject_cast<QLabel*>(createControlWidget(panel.status));
+    ASSERT_NE(label, nullptr);
+    auto* blinker = label->findChild<TextBlinker*>();
+    ASSERT_NE(blinker, nullptr);
+    const QColor ink = label->palette().color(QPalette::WindowText);
+    EXPECT_FALSE(blinker->timer()->isActive());
+
+    panel.status.setBlinking(true);
+    EXPECT_TRUE(blinker->timer()->isActive());
+    EXPECT_EQ(blinker->timer()->interval(), Label::blinkInterval);
+    blinker->tick();
+    // Hidden: the text stays (the label keeps its size) but shows no ink.
+    EXPECT_FALSE(blinker->textShown());
+    EXPECT_EQ(label->text(), "Attempting to Post Site");
+    EXPECT_EQ(label->palette().color(QPalette::WindowText).alpha(), 0);
+    blinker->tick();
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), ink);
+    blinker->tick();
+
+    // Stopping shows the text steadily, in the label's colour.
+    panel.status.setColor(0xff0000);
+    panel.status.setBlinking(false);
+    EXPECT_FALSE(blinker->timer()->isActive());
+    EXPECT_TRUE(blinker->textShown());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    delete label;
 }
 
 TEST(DisplayWidgetsTest, CounterAndGaugeFollowTheirControls) {
