@@ -1,18 +1,23 @@
 #include "form_view.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSplitter>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "app/about_form.h"
 #include "binder.h"
 #include "forms/control.h"
 #include "splash.h"
+#include "submit/run_windows.h"
 
 namespace halvex {
 
@@ -26,7 +31,7 @@ bool isField(const Control* c) {
 
 bool isTall(const Control* c) {
     if (auto* cb = dynamic_cast<const ComboBox*>(c)) return cb->simple();
-    return dynamic_cast<const Memo*>(c) || dynamic_cast<const ListBox*>(c);
+    return dynamic_cast<const Memo*>(c) || dynamic_cast<const ListBox*>(c) || dynamic_cast<const HtmlView*>(c);
 }
 
 bool isToggle(const Control* c) { return dynamic_cast<const CheckBox*>(c) || dynamic_cast<const RadioButton*>(c); }
@@ -115,10 +120,13 @@ FormView::FormView(Form& form, QWidget* parent, std::unique_ptr<Form> owned)
     setObjectName(qs(form.name()));
     setWindowTitle(qs(form.caption()));
     if (form.name() == "TAboutBox") layoutAbout();
+    else if (auto* viewer = dynamic_cast<ResponseViewerForm*>(&form)) layoutResponses(*viewer);
     else layoutGeneric();
     chooseDefaultButton();
-    // The form's width; its height unless the layout needs less.
-    resize(QSize(form.width(), std::min(form.height(), sizeHint().height())).expandedTo(minimumSizeHint()));
+    // The form's width; its height unless the layout needs less (a viewer
+    // takes its whole size: its panes use the room).
+    int height = dynamic_cast<ResponseViewerForm*>(&form) ? form.height() : std::min(form.height(), sizeHint().height());
+    resize(QSize(form.width(), height).expandedTo(minimumSizeHint()));
     formListener_ = form.subscribe([this] { formChanged(); });
 }
 
@@ -131,6 +139,28 @@ FormView::~FormView() {
 void FormView::layoutGeneric() {
     auto* grid = new QGridLayout(this);
     placer_.layoutGeneric(grid, placer_.controls());
+}
+
+void FormView::layoutResponses(ResponseViewerForm& f) {
+    // The answer as it arrives above, the page it makes below; the person
+    // moves the border between them.
+    auto* v = new QVBoxLayout(this);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName("responsesplitter");
+    auto* memo = placer_.get<QPlainTextEdit>(f.Memo1);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    split->addWidget(memo);
+    split->addWidget(placer_.widget(f.WebBrowser1));
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setChildrenCollapsible(false);
+    v->addWidget(split, 1);
+    if (!placer_.unplaced().empty()) {
+        auto* rest = new QGridLayout;
+        placer_.layoutGeneric(rest, placer_.unplaced());
+        v->addLayout(rest);
+    }
 }
 
 void FormView::layoutAbout() {

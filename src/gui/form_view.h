@@ -16,6 +16,7 @@ namespace halvex {
 
 class Control;
 class Label;
+class ResponseViewerForm;
 
 // Creates the bound widget of each control on first use and remembers which
 // controls have been placed, so a page can lay out its controls by hand and
@@ -71,6 +72,7 @@ protected:
 
 private:
     void layoutAbout();
+    void layoutResponses(ResponseViewerForm& f);
     void layoutGeneric();
     void chooseDefaultButton();
     void formChanged();

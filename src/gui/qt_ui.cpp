@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
 
 #include "binder.h"
 #include "form_view.h"
@@ -87,11 +89,28 @@ ModalResult QtUi::showModal(Form& form) {
     return view.runModal();
 }
 
+QtUi::~QtUi() {
+    for (const QPointer<FormView>& v : modeless_) delete v.data();
+}
+
 void QtUi::showModeless(std::unique_ptr<Form> form) {
+    // The window belongs to the main window, not to a dialog that may be
+    // gone in a moment, and lives as long as it: whoever opened it may
+    // reach its form later, so closing it only hides it.
+    QWidget* parent = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(w)) {
+            parent = w;
+            break;
+        }
+    }
+    if (!parent) parent = owner();
     Form& f = *form;
-    auto* view = new FormView(f, owner(), std::move(form));
-    view->setAttribute(Qt::WA_DeleteOnClose);
+    auto* view = new FormView(f, parent, std::move(form));
     view->setModal(false);
+    modeless_.erase(std::remove_if(modeless_.begin(), modeless_.end(), [](const QPointer<FormView>& v) { return v.isNull(); }),
+                    modeless_.end());
+    modeless_.emplace_back(view);
     view->show();
 }
 

@@ -2,8 +2,10 @@
 // the screen, the browser through the desktop's URL handler.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "forms/ui.h"
 
@@ -11,8 +13,12 @@ class QWidget;
 
 namespace halvex {
 
+class FormView;
+
 class QtUi : public Ui {
 public:
+    ~QtUi() override;
+
     ModalResult messageBox(const std::string& text, MsgButtons buttons = MsgButtons::Ok) override;
     std::optional<std::string> openFileDialog(const FileDialogSpec& spec) override;
     std::optional<std::string> saveFileDialog(const FileDialogSpec& spec) override;
@@ -34,6 +40,8 @@ private:
     std::optional<std::string> fileDialog(const FileDialogSpec& spec, bool save);
     // The window a dialog belongs to: the one in front, if any.
     static QWidget* owner();
+    // The modeless windows, kept (hidden when closed) for the session.
+    std::vector<QPointer<FormView>> modeless_;
 };
 
 }  // namespace halvex

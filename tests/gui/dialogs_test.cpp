@@ -8,8 +8,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "app/about_form.h"
 #include "app/main_form.h"
@@ -150,6 +153,57 @@ TEST_F(DialogsTest, AboutWindowsDebugSwitchAnswersOnlyItsAccelerator) {
     EXPECT_EQ(debugSize, QSize(0, 0));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(form.responseViewerOn);
+}
+
+TEST_F(DialogsTest, ResponseViewerShowsEachAnswerAndOutlivesItsCloseBox) {
+    test::whenModal([](QWidget* dlg) {
+        QApplication::setActiveWindow(dlg);
+        QTest::keyClick(dlg, Qt::Key_D, Qt::AltModifier);
+        auto& about = dynamic_cast<AboutForm&>(static_cast<FormView*>(dlg)->form());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return about.debugPressed(); }, 5000));
+        dlg->close();
+    });
+    window->findChild<QAction*>("About1")->trigger();
+    ASSERT_NE(form.responseViewer(), nullptr);
+
+    // Modeless, beside the main window: the answer's text above, the page below.
+    auto* viewer = window->findChild<FormView*>("Tdebugfrm");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_FALSE(viewer->isModal());
+    EXPECT_EQ(viewer->windowTitle(), "HTTP Responses");
+    auto* split = viewer->findChild<QSplitter*>();
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->orientation(), Qt::Vertical);
+    auto* memo = qobject_cast<QPlainTextEdit*>(split->widget(0));
+    auto* page = qobject_cast<QTextBrowser*>(split->widget(1));
+    ASSERT_TRUE(memo && page);
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_GT(viewer->height(), 300);
+
+    // One answer arrives: the caption names the engine, the text gathers in
+    // the memo, and at its end the page shows what was saved to temp.htm.
+    auto answer = [&](const char* html) {
+        form.HTTP1.OnStartTransfer();
+        form.HTTP1.OnTransfer(0, "HTTP/1.0 200 OK");
+        EXPECT_EQ(memo->toPlainText(), "HTTP/1.0 200 OK");
+        form.HTTP1.OnTransfer(0, html);
+        form.HTTP1.OnEndTransfer();
+    };
+    form.submit.currentenginel.setCaption("Alpha");
+    answer("<p>Thanks from Alpha</p>");
+    EXPECT_EQ(viewer->windowTitle(), "Alpha");
+    EXPECT_TRUE(base.exists("temp.htm"));
+    EXPECT_TRUE(page->toPlainText().contains("Thanks from Alpha"));
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+
+    // Its close box hides it; it keeps showing the answers of the session.
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(window->findChild<FormView*>("Tdebugfrm"), viewer);
+    EXPECT_FALSE(viewer->isVisible());
+    answer("<p>Thanks from Beta</p>");
+    EXPECT_TRUE(page->toPlainText().contains("Thanks from Beta"));
 }
 
 TEST_F(DialogsTest, FirstUseWindowSendsNothingWhenLeft) {
