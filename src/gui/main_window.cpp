@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -75,7 +76,11 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent) : QMainWindow(parent), f
     for (std::size_t i = 0; i < perTab.size(); ++i) {
         placers_.push_back(std::make_unique<ControlPlacer>(perTab[i]));
         ControlPlacer& p = *placers_.back();
-        QWidget* page = i == 0 ? buildSiteData(p) : i == 6 ? buildOptions(p) : buildGeneric(p);
+        QWidget* page = i == 0   ? buildSiteData(p)
+                        : i == 1 ? buildEngines(p)
+                        : i == 2 ? buildSubmit(p)
+                        : i == 6 ? buildOptions(p)
+                                 : buildGeneric(p);
         const auto& pages = form.PageControl1.pages();
         if (i < pages.size()) {
             page->setObjectName(qs(pages[i].name));
@@ -202,6 +207,189 @@ QWidget* MainWindow::buildSiteData(ControlPlacer& p) {
     bottom->addWidget(p.widget(s.cleardbb));
     g->addLayout(bottom, r++, 0, 1, 4);
     addRest(p, g, r);
+    return page;
+}
+
+QWidget* MainWindow::buildEngines(ControlPlacer& p) {
+    EnginesTab& e = form_.engines;
+    auto* page = new QWidget;
+    auto* g = new QGridLayout(page);
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(2, 1);
+    g->setRowStretch(1, 1);
+
+    // The catalogue at the left, the selection at the right, the buttons
+    // that move engines between them in the middle.
+    g->addWidget(p.widget(e.label1), 0, 0);
+    g->addWidget(p.widget(e.ListBox1), 1, 0);
+    auto* mid = new QVBoxLayout;
+    auto* move = p.get<QPushButton>(e.Button1);
+    move->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    mid->addWidget(move);
+    mid->addSpacing(12);
+    mid->addWidget(p.widget(e.Button2));
+    mid->addWidget(p.widget(e.BitBtn5));
+    mid->addSpacing(12);
+    mid->addWidget(p.widget(e.Button3));
+    mid->addStretch(1);
+    g->addLayout(mid, 1, 1);
+    g->addWidget(p.widget(e.Label3), 0, 2);
+    g->addWidget(p.widget(e.ListBox2), 1, 2);
+
+    // The selection's own buttons under it: save it under a name, load one.
+    auto* lists = new QHBoxLayout;
+    lists->addStretch(1);
+    auto* save = p.get<QPushButton>(e.FlatButton4);
+    save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    auto* load = p.get<QPushButton>(e.FlatButton3);
+    load->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    lists->addWidget(save);
+    lists->addWidget(load);
+    g->addLayout(lists, 2, 2);
+    addRest(p, g, 3);
+    return page;
+}
+
+namespace {
+
+// A caption with its three-digit counter beside it.
+QHBoxLayout* counted(QWidget* caption, QWidget* counter) {
+    auto* h = new QHBoxLayout;
+    h->addWidget(caption);
+    h->addWidget(counter);
+    h->addStretch(1);
+    return h;
+}
+
+// A label showing a text the program puts in (an address, an engine name)
+// that must not widen the window however long it is.
+QLabel* runText(QLabel* l) {
+    l->setMinimumWidth(40);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return l;
+}
+
+// Puts a label's caption into its tool tip when the mouse moves over it.
+class CaptionTip : public QObject {
+public:
+    CaptionTip(QWidget* w, Label& c) : QObject(w), label_(c) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseMove || e->type() == QEvent::Enter) label_.setHint(label_.caption());
+        return false;
+    }
+
+private:
+    Label& label_;
+};
+
+}  // namespace
+
+QWidget* MainWindow::buildSubmit(ControlPlacer& p) {
+    SubmitTab& s = form_.submit;
+    auto* page = new QWidget;
+    auto* top = new QVBoxLayout(page);
+
+    // The sites to submit and the engines still to submit, side by side.
+    auto* lists = new QHBoxLayout;
+    auto* sites = new QGridLayout;
+    sites->setColumnStretch(0, 1);
+    sites->addWidget(p.widget(s.sitestosubmitl), 0, 0, 1, 2);
+    auto* cb = p.get<QComboBox>(s.sitestosubmitcb);
+    cb->setMinimumContentsLength(20);
+    cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    sites->addWidget(cb, 1, 0);
+    sites->addWidget(p.widget(s.addbtn), 1, 1);
+    sites->addWidget(p.widget(s.ListBox4), 2, 0, 4, 1);
+    sites->addWidget(p.widget(s.removebtn), 2, 1);
+    sites->setRowStretch(3, 1);
+    sites->addWidget(p.widget(s.loadlistbtn), 4, 1);
+    sites->addWidget(p.widget(s.savelistbtn), 5, 1);
+    lists->addLayout(sites, 3);
+    auto* still = new QVBoxLayout;
+    still->addLayout(counted(p.widget(s.Label2), p.widget(s.ledn1)));
+    still->addWidget(p.widget(s.ListBox3), 1);
+    lists->addSpacing(8);
+    lists->addLayout(still, 2);
+    top->addLayout(lists, 4);
+
+    // The run: its buttons, what it is doing, how far it has come.
+    auto* runBox = new QFrame;
+    runBox->setObjectName("runpanel");
+    runBox->setFrameShape(QFrame::StyledPanel);
+    auto* run = new QGridLayout(runBox);
+    auto* buttons = new QHBoxLayout;
+    auto* submitb = p.get<QPushButton>(s.submitbtn);
+    QFont bold = submitb->font();
+    bold.setBold(true);
+    submitb->setFont(bold);
+    submitb->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    buttons->addWidget(submitb);
+    p.get<QPushButton>(s.pausebtn)->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+    p.get<QPushButton>(s.skipbtn)->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+    p.get<QPushButton>(s.cancelbtn)->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    for (Button* b : {&s.pausebtn, &s.skipbtn, &s.cancelbtn}) buttons->addWidget(p.widget(*b));
+    buttons->addStretch(1);
+    run->addLayout(buttons, 0, 0, 1, 2);
+
+    auto* status = new QHBoxLayout;
+    auto* lamp = p.widget(s.Led);
+    lamp->setFixedSize(18, 18);
+    status->addWidget(lamp);
+    auto* statusl = runText(p.get<QLabel>(s.statusl));
+    statusl->setFont(bold);
+    status->addWidget(statusl, 1);
+    run->addLayout(status, 1, 0, 1, 2);
+    auto* site = runText(p.get<QLabel>(s.beingsubmittedl));
+    new CaptionTip(site, s.beingsubmittedl);
+    run->addWidget(site, 2, 0, 1, 2);
+    run->addWidget(runText(p.get<QLabel>(s.currentenginel)), 3, 0, 1, 2);
+
+    auto* gauges = new QGridLayout;
+    gauges->setColumnStretch(1, 1);
+    gauges->addWidget(p.widget(s.completedlabel), 0, 0);
+    gauges->addWidget(p.widget(s.ProgressBar1), 0, 1);
+    gauges->addWidget(p.widget(s.ledn6), 0, 2);
+    gauges->addWidget(p.widget(s.remaininglabel), 1, 0);
+    gauges->addWidget(p.widget(s.ProgressBar2), 1, 1);
+    gauges->addWidget(p.widget(s.ledn7), 1, 2);
+    // The site's score so far under them.
+    auto* score = new QHBoxLayout;
+    score->addStretch(1);
+    score->addWidget(new QLabel(tr("Succeeded")));
+    score->addWidget(p.widget(s.ledn4));
+    score->addSpacing(12);
+    score->addWidget(new QLabel(tr("Failed")));
+    score->addWidget(p.widget(s.ledn5));
+    gauges->addLayout(score, 2, 0, 1, 3);
+    run->addLayout(gauges, 0, 2, 4, 1);
+    run->setColumnMinimumWidth(2, 340);
+    run->setColumnStretch(1, 1);
+    run->setColumnStretch(2, 1);
+    top->addWidget(runBox);
+
+    // The outcome of the site: what succeeded, what failed, and the reports.
+    auto* results = new QGridLayout;
+    results->setColumnStretch(0, 1);
+    results->setColumnStretch(1, 1);
+    results->addLayout(counted(p.widget(s.successlabel), p.widget(s.ledn2)), 0, 0);
+    results->addWidget(p.widget(s.successlist), 1, 0);
+    results->addLayout(counted(p.widget(s.failedlabel), p.widget(s.ledn3)), 0, 1);
+    results->addWidget(p.widget(s.failedlist), 1, 1);
+    auto* reports = new QHBoxLayout;
+    reports->addStretch(1);
+    for (Button* b : {&s.htmlbtn, &s.textbtn, &s.emailbtn}) reports->addWidget(p.widget(*b));
+    results->addLayout(reports, 2, 0, 1, 2);
+    top->addLayout(results, 5);
+
+    if (!p.unplaced().empty()) {
+        auto* rest = new QGridLayout;
+        rest->setContentsMargins(0, 0, 0, 0);
+        p.layoutGeneric(rest, p.unplaced());
+        top->addLayout(rest);
+    }
     return page;
 }
 

@@ -33,6 +33,8 @@ protected:
 private:
     void buildMenus();
     QWidget* buildSiteData(ControlPlacer& p);
+    QWidget* buildEngines(ControlPlacer& p);
+    QWidget* buildSubmit(ControlPlacer& p);
     QWidget* buildOptions(ControlPlacer& p);
     QWidget* buildGeneric(ControlPlacer& p);
     // Puts the controls of the tab that the hand layout left out under it.

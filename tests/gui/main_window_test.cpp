@@ -216,6 +216,24 @@ TEST_F(MainWindowTest, TabChangeAndFocusEnteringTheTabsRunTheirHandlers) {
     EXPECT_EQ(widget<QLabel>("label1")->text(), "3 Search Engines Available");
 }
 
+TEST_F(MainWindowTest, RunTextsNeverWidenTheWindowAndTheSiteShowsWholeInItsTip) {
+    form.PageControl1.setActivePage("TabSheet3");
+    const int before = window->minimumSizeHint().width();
+    const std::string address = "http://www.example.com/" + std::string(300, 'a') + ".html";
+    form.submit.beingsubmittedl.setCaption(address);
+    form.submit.currentenginel.setCaption(std::string(200, 'E'));
+    form.submit.statusl.setCaption(std::string(200, 'S'));
+    EXPECT_EQ(window->minimumSizeHint().width(), before);
+    EXPECT_LE(window->minimumSizeHint().width(), 1024);
+
+    // The mouse over the site's label puts its whole text into its tip.
+    auto* site = widget<QLabel>("beingsubmittedl");
+    EXPECT_TRUE(form.submit.beingsubmittedl.hint().empty());
+    QTest::mouseMove(site, QPoint(10, site->height() / 2));
+    EXPECT_EQ(form.submit.beingsubmittedl.hint(), address);
+    EXPECT_EQ(site->toolTip(), QString::fromStdString(address));
+}
+
 TEST_F(MainWindowTest, ExitClosesTheWindowAndRunsTheCloseSequence) {
     form.site.url2.setText("closing.example");
     QAction* exit = window->findChild<QAction*>("Exit1");
