@@ -24,6 +24,7 @@
 #include "qt_ui.h"
 #include "settings/settings_store.h"
 #include "splash.h"
+#include "wav_player.h"
 
 using namespace halvex;
 
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     MainForm form(ui, std::string(cwd) + "/", settings);
+    form.playSound = [](const std::string& p) { halvex::playWavFile(p); };
     form.onFirstUse = [&] {
         FirstUseForm welcome(ui);
         welcome.sendSignUp = [&](const std::string& body) { return sendSignUp(form, body); };
