@@ -7,11 +7,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <ostream>
 #include <string>
+
+// Readable failures for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace halvex::test {
 
@@ -57,5 +65,47 @@ inline void whenModal(std::function<void(QWidget*)> fn, int tries = 500) {
         }
     });
 }
+
+// While it lives, answers every message box that comes up with OK (or its
+// default button) and keeps its text, as a person reading them would; other
+// modal windows are handed to onWindow, again at every look while they stay
+// up. onLook runs at every look, for acting on a long action midway.
+//
+// It looks every few milliseconds from a timer of its own, so it also
+// answers boxes opened deep inside nested event loops. What it does must not
+// itself open a modal window (a timer is not re-entered while its handler
+// waits): post such presses with press().
+class ModalAnswerer {
+public:
+    ModalAnswerer() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start();
+    }
+    QStringList messages;
+    std::function<void(QWidget*)> onWindow;
+    std::function<void()> onLook;
+
+    // Clicks the button with the mouse from a fresh event, so a modal window
+    // it opens is answered too.
+    static void press(QPushButton* b) {
+        QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+    }
+
+private:
+    void look() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            messages << box->text();
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+            else if (QAbstractButton* def = box->defaultButton()) def->click();
+            else box->accept();
+        } else if (w && w->isVisible() && onWindow) {
+            onWindow(w);
+        }
+        if (onLook) onLook();
+    }
+    QTimer timer_;
+};
 
 }  // namespace halvex::test
