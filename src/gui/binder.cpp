@@ -123,8 +123,8 @@ void bindLabel(QWidget* w, Label& c) {
 }
 
 QUrl pageUrl(const std::string& url) {
-    // The viewer is pointed at "file:///" followed by an absolute path, which
-    // gives one slash too many on this system.
+    // A local page: "file://" and an absolute path; extra slashes, as an
+    // address written for another system may have, are tolerated.
     QString u = qs(url);
     if (u.startsWith("file:", Qt::CaseInsensitive)) {
         QString path = u.mid(5);

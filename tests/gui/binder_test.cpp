@@ -143,7 +143,7 @@ TEST(HtmlViewBindingTest, EachNavigationReadsThePageAnew) {
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->toPlainText().isEmpty());
 
-    // The address as the run gives it: "file:///" and the absolute path.
+    // An address with a slash too many is read as the same local file.
     const std::string url = "file:///" + file.toStdString();
     write("<html><body><p>Thank you for your <b>submission</b></p></body></html>");
     pane.page.navigate(url);

@@ -372,7 +372,8 @@ void MainForm::switchResponseViewerOn() {
         const std::string file = path("temp.htm");
         try {
             writeLines(file, responseViewer_->Memo1.lines());
-            responseViewer_->WebBrowser1.navigate("file:///" + file);
+            // "file://" and the absolute path: three slashes in all.
+            responseViewer_->WebBrowser1.navigate("file://" + file);
         } catch (const AppError&) {
             // The viewer is a looking glass: a page it cannot save is simply not shown.
         }

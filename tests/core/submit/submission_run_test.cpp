@@ -296,7 +296,7 @@ TEST_F(RunFixture, TheResponseViewerShowsEachAnswer) {
     addSite(m, "http://mine.example");
     m.submit.submitbtn.click();
     EXPECT_EQ(m.responseViewer()->caption(), "Taker");
-    EXPECT_EQ(m.responseViewer()->WebBrowser1.url(), "file:///" + s.dir.file("temp.htm"));
+    EXPECT_EQ(m.responseViewer()->WebBrowser1.url(), "file://" + s.dir.file("temp.htm"));  // three slashes in all
     EXPECT_NE(s.dir.read("temp.htm").find("<html"), std::string::npos);
     EXPECT_TRUE(m.responseViewer()->Memo1.lines().empty());
 }
