@@ -504,6 +504,8 @@ QWidget* MainWindow::buildOptions(ControlPlacer& p) {
 void MainWindow::closeEvent(QCloseEvent* e) {
     if (!closed_) {
         closed_ = true;
+        // A run in progress stops; it unwinds once this handler returns.
+        form_.stopRunForClose();
         try {
             form_.FormClose();
         } catch (const AppError& err) {

@@ -274,6 +274,9 @@ public:
     void skipbtnClick();
     void cancelbtnClick();
     void Timer1Timer();
+    // The window is closing: a run in progress is cancelled without asking
+    // (its request is interrupted, and it ends as a cancelled run does).
+    void stopRunForClose();
     // Plays a WAV file to its end; set by the program (no sound without it).
     std::function<void(const std::string& path)> playSound;
     // Called once for every engine's outcome (site, engine, outcome text):

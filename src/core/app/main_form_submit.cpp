@@ -335,6 +335,13 @@ void MainForm::cancelbtnClick() {
     ui().showMessage("Current submission run is being cancelled.  This may take a moment.");
 }
 
+void MainForm::stopRunForClose() {
+    if (!run.running) return;
+    run.cancelRequested = true;
+    run.skipRequested = true;
+    HTTP1.setAction(httpIdle);
+}
+
 void MainForm::cancelEnding() {
     Timer1.setEnabled(false);
     showCancelled();

@@ -300,3 +300,25 @@ TEST_F(RunFixture, TheResponseViewerShowsEachAnswer) {
     EXPECT_NE(s.dir.read("temp.htm").find("<html"), std::string::npos);
     EXPECT_TRUE(m.responseViewer()->Memo1.lines().empty());
 }
+
+TEST_F(RunFixture, ClosingTheWindowStopsARun) {
+    engine("Hanging", "/hang/h");
+    engine("Later", "/ok/later");
+    MainForm& m = start("30");
+    m.site.url2.setText("mine.example");
+    m.url2Exit();
+    select(m, {"Hanging", "Later"});
+    addSite(m, "http://mine.example");
+    presser = std::make_unique<Timer>(10);
+    presser->onTimer = [&] {
+        if (sim.requestCount() >= 1) {
+            presser->setEnabled(false);
+            m.stopRunForClose();
+        }
+    };
+    presser->setEnabled(true);
+    m.submit.submitbtn.click();
+    EXPECT_EQ(sim.requestCount(), 1u);  // "Later" was never sent
+    EXPECT_EQ(m.submit.statusl.caption(), "Cancelled");
+    EXPECT_FALSE(m.run.running);
+}
