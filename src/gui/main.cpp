@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <cerrno>
 #include <cstring>
@@ -53,6 +54,24 @@ std::string sendSignUp(MainForm& form, const std::string& body) {
     }
 }
 
+// Every handler runs inside Qt's event delivery. The handlers report their
+// own errors; anything that still escapes one is shown here, so that a fault
+// ends the action and never the program.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            QMessageBox::critical(nullptr, QString::fromUtf8(kAppTitle), QString::fromUtf8(e.what()));
+        } catch (...) {
+            QMessageBox::critical(nullptr, QString::fromUtf8(kAppTitle), QStringLiteral("Unexpected error"));
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,7 +99,7 @@ int main(int argc, char** argv) {
     int qtArgc = static_cast<int>(rest.size());
     rest.push_back(nullptr);
 
-    QApplication app(qtArgc, rest.data());
+    GuardedApplication app(qtArgc, rest.data());
     for (const QString& a : app.arguments().mid(1)) {
         std::cerr << "halvex: unknown option '" << a.toStdString() << "'\n" << kUsage;
         return 2;

@@ -91,7 +91,7 @@ void MainForm::submitbtnClick() {
         RunEnd end;
         try {
             end = submitSite(i);
-        } catch (const AppError& e) {
+        } catch (const std::exception& e) {
             // An error the run does not handle itself: shown, and the run ends.
             Timer1.setEnabled(false);
             ui().showMessage(e.what());
