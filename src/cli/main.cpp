@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     if (!cmd->needsSession) {
         try {
             return cmd->run(ctx, rest);
-        } catch (const AppError& e) {
+        } catch (const std::exception& e) {
             std::cerr << "halvex: " << e.what() << "\n";
             return kExitFailed;
         }
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     int rc;
     try {
         rc = cmd->run(ctx, rest);
-    } catch (const AppError& e) {
+    } catch (const std::exception& e) {
         std::cerr << "halvex: " << e.what() << "\n";
         rc = kExitFailed;
     }
