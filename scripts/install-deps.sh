@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends \
+$SUDO apt-get install -y \
   g++ cmake ninja-build pkg-config make \
   libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-base-dev libgl1-mesa-dev libxkbcommon-dev \
