@@ -27,29 +27,13 @@ using namespace halvex;
 
 namespace {
 
-class DialogsTest : public ::testing::Test {
+class DialogsTest : public test::MainWindowFixture<QtUi> {
 protected:
-    DialogsTest() : settings(base.settingsPath()), form(ui, base.base(), settings) {
-        settings.setValue("FirstTime", "0");
-        window = std::make_unique<MainWindow>(form);
-        form.FormCreate();
-        form.FormShow();
-        window->show();
-        QApplication::setActiveWindow(window.get());
-    }
-    ~DialogsTest() override { window.reset(); }
-
     void press(const char* button) {
         auto* b = window->findChild<QPushButton*>(button);
         ASSERT_NE(b, nullptr) << button;
         QTest::mouseClick(b, Qt::LeftButton);
     }
-
-    test::BaseDirFixture base;
-    QtUi ui;
-    SettingsStore settings;
-    MainForm form;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(DialogsTest, SaveDialogTakesANameAndEnterSaves) {

@@ -15,8 +15,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
+
+#include "app/main_form.h"
+#include "main_window.h"
+#include "settings/settings_store.h"
 
 // Readable failures for Qt strings.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -106,6 +111,28 @@ private:
         if (onLook) onLook();
     }
     QTimer timer_;
+};
+
+// A main window on a prepared base directory, started and shown, with the
+// first-use window already behind it. UiT answers the window's questions.
+template <class UiT>
+class MainWindowFixture : public ::testing::Test {
+protected:
+    MainWindowFixture() : settings(base.settingsPath()), form(ui, base.base(), settings) {
+        settings.setValue("FirstTime", "0");
+        window = std::make_unique<MainWindow>(form);
+        form.FormCreate();
+        form.FormShow();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    ~MainWindowFixture() override { window.reset(); }
+
+    BaseDirFixture base;
+    UiT ui;
+    SettingsStore settings;
+    MainForm form;
+    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace halvex::test

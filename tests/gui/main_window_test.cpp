@@ -29,30 +29,14 @@ using namespace halvex;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::MainWindowFixture<ScriptedUi> {
 protected:
-    MainWindowTest() : settings(base.settingsPath()), form(ui, base.base(), settings) {
-        settings.setValue("FirstTime", "0");
-        window = std::make_unique<MainWindow>(form);
-        form.FormCreate();
-        form.FormShow();
-        window->show();
-        QApplication::setActiveWindow(window.get());
-    }
-    ~MainWindowTest() override { window.reset(); }
-
     template <class W = QWidget>
     W* widget(const char* name) {
         auto* w = window->findChild<W*>(name);
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-
-    test::BaseDirFixture base;
-    ScriptedUi ui;
-    SettingsStore settings;
-    MainForm form;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(MainWindowTest, OpensWithCaptionTabsAndMenusInOrder) {
