@@ -9,6 +9,18 @@
 #include "forms/scripted_ui.h"
 
 namespace halvex::cli {
+
+bool loadEngineList(Context& ctx, const std::string& name) {
+    const std::size_t before = ctx.ui->messages.size();
+    ctx.ui->dialogScripts["Tloadeng"] = [&](Form& f) {
+        auto& d = static_cast<EngineLoadDialog&>(f);
+        d.namebox.setText(name);
+        d.okbtn.click();
+    };
+    ctx.form->engines.FlatButton3.click();
+    return ctx.ui->messages.size() == before;
+}
+
 namespace {
 
 int runEngines(Context& ctx, const std::vector<std::string>& args) {
@@ -65,13 +77,7 @@ int runEngList(Context& ctx, const std::vector<std::string>& args) {
     }
     if (args.size() != 2) return usageError(ctx, usage);
     if (args[0] == "load") {
-        ui.dialogScripts["Tloadeng"] = [&](Form& f) {
-            auto& d = static_cast<EngineLoadDialog&>(f);
-            d.namebox.setText(name);
-            d.okbtn.click();
-        };
-        m.engines.FlatButton3.click();
-        if (ui.messages.size() != before) return kExitFailed;
+        if (!loadEngineList(ctx, name)) return kExitFailed;
         for (const auto& e : m.engines.ListBox2.items()) *ctx.out << e << "\n";
         return kExitOk;
     }

@@ -7,7 +7,6 @@
 
 #include "app/main_form.h"
 #include "command.h"
-#include "engines/engine_list_dialogs.h"
 #include "forms/scripted_ui.h"
 #include "pump/event_pump.h"
 #include "submit/batch_list_dialogs.h"
@@ -68,14 +67,7 @@ int runSubmit(Context& ctx, const std::vector<std::string>& args) {
     } else if (spec == "all") {
         m.engines.Button2.click();
     } else if (spec.rfind("list:", 0) == 0) {
-        const std::string name = spec.substr(5);
-        ui.dialogScripts["Tloadeng"] = [&](Form& f) {
-            auto& d = static_cast<EngineLoadDialog&>(f);
-            d.namebox.setText(name);
-            d.okbtn.click();
-        };
-        m.engines.FlatButton3.click();
-        if (ui.messages.size() != before) return kExitFailed;
+        if (!loadEngineList(ctx, spec.substr(5))) return kExitFailed;
     } else if (!spec.empty()) {
         m.moveEngines(splitCommas(spec));
     }

@@ -42,6 +42,10 @@ struct CommandRegistration {
 
 const std::vector<Command>& commands();
 
+// "Load" on the Engines tab, answered with the saved engine list NAME and
+// OK. false when a message refused it.
+bool loadEngineList(Context& ctx, const std::string& name);
+
 // Writes "halvex: TEXT" on standard error and returns kExitUsage.
 int usageError(Context& ctx, const std::string& text);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "engine_sim/engine_simulator.h"
 #include "app/about_form.h"
@@ -56,16 +57,19 @@ protected:
         m.submit.sitestosubmitcb.setText(url);
         m.submit.addbtn.click();
     }
-    // Presses a button from inside the run once the simulator has seen n requests.
-    void pressWhenRequests(Button& b, std::size_t n) {
+    // Runs action from inside the run once the simulator has seen n requests.
+    void whenRequests(std::size_t n, std::function<void()> action) {
         presser = std::make_unique<Timer>(10);
-        presser->onTimer = [this, &b, n] {
+        presser->onTimer = [this, n, action] {
             if (sim.requestCount() >= n) {
                 presser->setEnabled(false);
-                b.click();
+                action();
             }
         };
         presser->setEnabled(true);
+    }
+    void pressWhenRequests(Button& b, std::size_t n) {
+        whenRequests(n, [&b] { b.click(); });
     }
     std::vector<std::string> paths() {
         std::vector<std::string> r;
@@ -309,14 +313,7 @@ TEST_F(RunFixture, ClosingTheWindowStopsARun) {
     m.url2Exit();
     select(m, {"Hanging", "Later"});
     addSite(m, "http://mine.example");
-    presser = std::make_unique<Timer>(10);
-    presser->onTimer = [&] {
-        if (sim.requestCount() >= 1) {
-            presser->setEnabled(false);
-            m.stopRunForClose();
-        }
-    };
-    presser->setEnabled(true);
+    whenRequests(1, [&] { m.stopRunForClose(); });
     m.submit.submitbtn.click();
     EXPECT_EQ(sim.requestCount(), 1u);  // "Later" was never sent
     EXPECT_EQ(m.submit.statusl.caption(), "Cancelled");
