@@ -94,6 +94,41 @@ int strToInt(std::string_view s) {
     return static_cast<int>(v);
 }
 
+std::string htmlEscape(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (char c : s) {
+        switch (c) {
+        case '&': r += "&amp;"; break;
+        case '<': r += "&lt;"; break;
+        case '>': r += "&gt;"; break;
+        case '"': r += "&quot;"; break;
+        default: r += c;
+        }
+    }
+    return r;
+}
+
+std::string formEncode(std::string_view s) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string r;
+    r.reserve(s.size() + s.size() / 2);
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            r += ch;
+        } else if (c == ' ') {
+            r += '+';
+        } else {
+            r += '%';
+            r += kHex[c >> 4];
+            r += kHex[c & 15];
+        }
+    }
+    return r;
+}
+
 std::string format(std::string_view fmt, std::string_view a) {
     std::string r;
     std::size_t p = fmt.find("%s");

@@ -29,6 +29,15 @@ bool parseInteger(std::string_view s, long long& out);
 // "'%s' is not a valid integer value" when the text is no whole number.
 int strToInt(std::string_view s);
 
+// Text put into an HTML page: "&", "<", ">" and '"' become entities, so a
+// value can never open a tag or end an attribute.
+std::string htmlEscape(std::string_view s);
+
+// A value as application/x-www-form-urlencoded sends it: A-Z, a-z, 0-9,
+// "-", ".", "_" and "~" kept, a blank as "+", every other byte as "%XX"
+// with upper-case hexadecimal digits.
+std::string formEncode(std::string_view s);
+
 // Replaces each %s of fmt in turn by the arguments.
 std::string format(std::string_view fmt, std::string_view a);
 
