@@ -1,5 +1,6 @@
 // page: the Page Builder tab from the command line.
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include "app/main_form.h"
