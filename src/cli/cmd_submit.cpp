@@ -1,31 +1,14 @@
 // submit: a whole submission run from the command line.
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <ostream>
 
 #include "app/main_form.h"
 #include "command.h"
 #include "forms/scripted_ui.h"
-#include "pump/event_pump.h"
+#include "run_watch.h"
 #include "submit/batch_list_dialogs.h"
 
 namespace halvex::cli {
 namespace {
-
-std::atomic<int> gInterrupts{0};
-int gWakeFd = -1;
-
-void onInterrupt(int) {
-    // The first Ctrl-C presses "Cancel"; a second one ends the process.
-    if (gInterrupts.fetch_add(1) >= 1) _exit(130);
-    if (gWakeFd >= 0) {
-        char c = 1;
-        if (write(gWakeFd, &c, 1) < 0) {
-        }
-    }
-}
 
 const char* const kUsage =
     "usage: halvex-cli submit [--site URL]... [--batch NAME] [--engines SPEC] [--text-report FILE] "
@@ -91,54 +74,7 @@ int runSubmit(Context& ctx, const std::vector<std::string>& args) {
         m.PageControl1.setActivePage("TabSheet3");
     }
 
-    // Progress: one line per engine; on a terminal, a bar that redraws.
-    const bool tty = isatty(STDERR_FILENO);
-    int done = 0;
-    const int total = m.submit.ListBox4.count() * m.engines.ListBox2.count();
-    m.onEngineDone = [&](const std::string& site, const std::string& engine, const std::string& outcome) {
-        ++done;
-        if (tty) *ctx.err << "\r\033[K";
-        *ctx.err << site << "  " << engine << "  " << outcome << "\n";
-        if (tty && total > 0) {
-            const int width = 30, filled = done * width / total;
-            *ctx.err << "[" << std::string(filled, '#') << std::string(width - filled, ' ') << "] " << done << "/"
-                     << total << std::flush;
-        }
-    };
-
-    // Ctrl-C presses "Cancel" from inside the run's wait.
-    auto* pump = dynamic_cast<PollPump*>(&EventPump::instance());
-    gWakeFd = pump ? pump->wakeWriteFd() : -1;
-    gInterrupts = 0;
-    struct sigaction sa {};
-    sa.sa_handler = onInterrupt;
-    sigemptyset(&sa.sa_mask);
-    struct sigaction oldSa {};
-    sigaction(SIGINT, &sa, &oldSa);
-    bool cancelPressed = false;
-    Timer watch(100);
-    watch.onTimer = [&] {
-        if (gInterrupts > 0 && !cancelPressed) {
-            cancelPressed = true;
-            m.submit.cancelbtn.click();
-        }
-    };
-    watch.setEnabled(true);
-
-    const std::size_t runStart = ui.messages.size();
-    m.submit.submitbtn.click();
-    watch.setEnabled(false);
-    sigaction(SIGINT, &oldSa, nullptr);
-    m.onEngineDone = nullptr;
-    if (tty && total > 0) *ctx.err << "\r\033[K" << std::flush;
-
-    for (const auto& s : m.submit.successlist.items()) *ctx.out << "OK " << s << "\n";
-    for (const auto& f : m.submit.failedlist.items()) *ctx.out << "FAILED " << f << "\n";
-    ctx.out->flush();
-
-    bool completed = false;
-    for (std::size_t i = runStart; i < ui.messages.size(); ++i) completed = completed || ui.messages[i] == "Submission Complete.";
-    int rc = completed && !m.run.cancelRequested ? kExitOk : kExitFailed;
+    int rc = watchRun(ctx, [&m] { m.submit.submitbtn.click(); });
     auto report = [&](Button& button, const std::string& file) {
         if (file.empty()) return;
         const std::size_t n = ui.messages.size();

@@ -14,9 +14,11 @@
 #include <QVBoxLayout>
 
 #include "app/about_form.h"
+#include "autobatch_view.h"
 #include "binder.h"
 #include "forms/control.h"
 #include "splash.h"
+#include "submit/autobatch_form.h"
 #include "submit/run_windows.h"
 
 namespace halvex {
@@ -121,6 +123,7 @@ FormView::FormView(Form& form, QWidget* parent, std::unique_ptr<Form> owned)
     setWindowTitle(qs(form.caption()));
     if (form.name() == "TAboutBox") layoutAbout();
     else if (auto* viewer = dynamic_cast<ResponseViewerForm*>(&form)) layoutResponses(*viewer);
+    else if (auto* batch = dynamic_cast<AutoBatchForm*>(&form)) layoutAutoBatch(this, placer_, *batch);
     else layoutGeneric();
     chooseDefaultButton();
     // The form's width; its height unless the layout needs less (a viewer

@@ -21,6 +21,7 @@
 #include "app/main_form.h"
 #include "binder.h"
 #include "forms/ui.h"
+#include "page_builder_view.h"
 #include "util/errors.h"
 
 namespace halvex {
@@ -79,6 +80,7 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent) : QMainWindow(parent), f
         QWidget* page = i == 0   ? buildSiteData(p)
                         : i == 1 ? buildEngines(p)
                         : i == 2 ? buildSubmit(p)
+                        : i == 3 ? buildPageBuilderPage(form.pagebuilder, p)
                         : i == 6 ? buildOptions(p)
                                  : buildGeneric(p);
         const auto& pages = form.PageControl1.pages();

@@ -111,7 +111,22 @@ void QtUi::showModeless(std::unique_ptr<Form> form) {
     modeless_.erase(std::remove_if(modeless_.begin(), modeless_.end(), [](const QPointer<FormView>& v) { return v.isNull(); }),
                     modeless_.end());
     modeless_.emplace_back(view);
+    f.FormShow();
     view->show();
+}
+
+void QtUi::closeModeless(Form& form) {
+    for (auto it = modeless_.begin(); it != modeless_.end(); ++it) {
+        FormView* view = it->data();
+        if (!view || &view->form() != &form) continue;
+        modeless_.erase(it);
+        view->hide();
+        // The button whose handler asked may still be on the stack: Qt
+        // deletes the view, and with it the form, once control is back in
+        // the event loop that delivered that press.
+        view->deleteLater();
+        return;
+    }
 }
 
 bool QtUi::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(qs(url), QUrl::TolerantMode)); }

@@ -24,6 +24,7 @@ public:
     std::optional<std::string> saveFileDialog(const FileDialogSpec& spec) override;
     ModalResult showModal(Form& form) override;
     void showModeless(std::unique_ptr<Form> form) override;
+    void closeModeless(Form& form) override;
     bool openUrl(const std::string& url) override;
 
     // The title of message boxes: the application's title.

@@ -42,8 +42,6 @@ SubmitTab::SubmitTab(Form& form) : f(form) {
     emailbtn.setEnabled(false);
 }
 
-PageBuilderTab::PageBuilderTab(Form& form) : f(form) {}
-
 SearchTab::SearchTab(Form& form) : f(form) {
     for (RadioButton* r : {&isradio, &yahooradio, &avradio, &lycosradio, &aolradio, &exciteradio, &hbradio, &wcradio})
         r->setHint("Select a search engine for this lookup.");
@@ -169,6 +167,8 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     Timer1.onTimer = [this] { Timer1Timer(); };
     options.viewlogbtn.onClick = [this] { viewlogbtnClick(); };
     options.clearlogbtn.onClick = [this] { clearlogbtnClick(); };
+    ImportandAutoRun1.onClick = [this] { ImportandAutoRun1Click(); };
+    closeAutoBatch = [this] { closeAutoBatchWindow(); };
     Help2.onClick = [this] { Help2Click(); };
     Exit1.onClick = [this] { Exit1Click(); };
     About1.onClick = [this] { About1Click(); };
@@ -389,7 +389,9 @@ void MainForm::PageControl1Change() {
     } catch (const AppError& e) {
         ui().showMessage(e.what());
     }
-    if (PageControl1.pages()[PageControl1.activePageIndex()].name == "TabSheet3") TabSheet3Enter();
+    const std::string& page = PageControl1.pages()[PageControl1.activePageIndex()].name;
+    if (page == "TabSheet3" && !quietTabSwitch_) TabSheet3Enter();
+    if (page == "TabSheet4") TabSheet4Enter();
 }
 
 void MainForm::PageControl1Enter() {

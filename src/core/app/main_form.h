@@ -17,6 +17,7 @@
 #include "forms/form.h"
 #include "profiles/site_profile.h"
 #include "net/http_client.h"
+#include "page/page_builder_tab.h"
 #include "pump/event_pump.h"
 #include "submit/submission_report.h"
 #include "submit/submission_run.h"
@@ -124,12 +125,6 @@ struct SubmitTab {
     Button htmlbtn{f, "htmlbtn", "HTML"};
     Button textbtn{f, "textbtn", "Text"};
     Button emailbtn{f, "emailbtn", "E-Mail"};
-};
-
-struct PageBuilderTab {
-    explicit PageBuilderTab(Form& f);
-    Form& f;
-    CheckBox forwardcheck{f, "forwardcheck", "Auto-Forward to Home Page"};
 };
 
 struct SearchTab {
@@ -344,6 +339,15 @@ public:
     // engines still to submit (ListBox3) and shows their count in Label3.
     void mirrorSelection();
 
+    // --- Page Builder tab (main_form_page.cpp)
+    void TabSheet4Enter();  // the Page Builder tab is entered: the prefill
+
+    // --- Import and AutoRun (main_form_autobatch.cpp)
+    // Opens the window (a second opening replaces the first).
+    void ImportandAutoRun1Click();
+    // The window while it is open, or null.
+    class AutoBatchForm* autoBatchWindow() const { return autoBatch_; }
+
     // --- Submit tab: the sites to submit (main_form_sites.cpp)
     void addbtnClick();           // "Add"
     void removebtnClick();        // "Remove"
@@ -382,6 +386,12 @@ private:
     SettingsStore& settings_;
     class LogViewForm* lastLogView_ = nullptr;  // owned by the Ui, kept for the session
     class ResponseViewerForm* responseViewer_ = nullptr;  // owned by the Ui, kept for the session
+    class AutoBatchForm* autoBatch_ = nullptr;            // owned by the Ui while it is open
+    // The Import and AutoRun window closes for good.
+    void closeAutoBatchWindow();
+    // Set while Import and AutoRun switches to the Submit tab: a program's
+    // switch, which is no entering of the tab by the person.
+    bool quietTabSwitch_ = false;
     // The run's steps.
     enum class RunEnd { Next, Cancel, Early };
     RunEnd submitSite(int index);

@@ -39,6 +39,15 @@ void ScriptedUi::showModeless(std::unique_ptr<Form> form) {
     modeless.push_back(std::move(form));
 }
 
+void ScriptedUi::closeModeless(Form& form) {
+    for (auto it = modeless.begin(); it != modeless.end(); ++it) {
+        if (it->get() != &form) continue;
+        closedModeless.push_back(std::move(*it));
+        modeless.erase(it);
+        return;
+    }
+}
+
 bool ScriptedUi::openUrl(const std::string& url) {
     openedUrls.push_back(url);
     return browserWorks;

@@ -22,6 +22,7 @@ public:
     std::optional<std::string> saveFileDialog(const FileDialogSpec& spec) override;
     ModalResult showModal(Form& form) override;
     void showModeless(std::unique_ptr<Form> form) override;
+    void closeModeless(Form& form) override;
     bool openUrl(const std::string& url) override;
 
     // Every message box text, in order.
@@ -44,6 +45,11 @@ public:
 
     // Windows shown without waiting, kept until the session ends.
     std::vector<std::unique_ptr<Form>> modeless;
+    // Windows taken off with closeModeless, not destroyed yet: without an
+    // event loop, the driver destroys them between its actions, where no
+    // handler of theirs can be running (and the session's end does).
+    std::vector<std::unique_ptr<Form>> closedModeless;
+    void destroyClosedWindows() { closedModeless.clear(); }
 
     std::vector<std::string> openedUrls;
     bool browserWorks = true;

@@ -46,10 +46,16 @@ public:
     // window closed otherwise counts as Cancel). Runs its FormShow first.
     virtual ModalResult showModal(Form& form) = 0;
 
-    // Shows a window without waiting (viewers). The Ui owns it and keeps it
-    // for the rest of the session: closing it (its modal result is set, or
-    // the person closes it) only hides it, so its owner may still reach it.
+    // Shows a window without waiting (viewers). Runs its FormShow first.
+    // The Ui owns it and keeps it for the rest of the session: closing it
+    // (its modal result is set, or the person closes it) only hides it, so
+    // its owner may still reach it.
     virtual void showModeless(std::unique_ptr<Form> form) = 0;
+    // Takes a window shown with showModeless off the screen for good: it is
+    // hidden at once, and it and its form are destroyed later, once the
+    // handler that asked (and any handler of the window below it on the
+    // stack) has returned. Its owner must forget it now.
+    virtual void closeModeless(Form& form) = 0;
 
     // Opens a web address or a local file in the browser; false when that failed.
     virtual bool openUrl(const std::string& url) = 0;

@@ -31,13 +31,14 @@ SiteSaveDialog::SiteSaveDialog(MainForm& main)
     namebox.onDblClick = save;
 }
 
-void SiteSaveDialog::SaveProfile(const std::string& name) {
+bool SiteSaveDialog::SaveProfile(const std::string& name) {
     main_.recomputeUrl();
     auto n = names();
     auto u = urls();
     SiteProfile p = main_.siteProfile();
-    guarded([&] { store_.save(name, p, n, u); });
+    const bool saved = guarded([&] { store_.save(name, p, n, u); });
     setLists(n, u);
+    return saved;
 }
 
 SiteLoadDialog::SiteLoadDialog(MainForm& main)

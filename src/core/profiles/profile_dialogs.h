@@ -33,8 +33,9 @@ protected:
 class SiteSaveDialog : public ProfileDialog {
 public:
     explicit SiteSaveDialog(MainForm& main);
-    // Stores the Site Data fields as the named profile.
-    void SaveProfile(const std::string& name);
+    // Stores the Site Data fields as the named profile. false when an
+    // error stopped it (the error is shown).
+    bool SaveProfile(const std::string& name);
 };
 
 class SiteLoadDialog : public ProfileDialog {
