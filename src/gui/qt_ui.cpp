@@ -114,6 +114,8 @@ void QtUi::showModeless(std::unique_ptr<Form> form) {
     view->show();
 }
 
+void QtUi::beep() { QApplication::beep(); }
+
 bool QtUi::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(qs(url), QUrl::TolerantMode)); }
 
 }  // namespace halvex

@@ -25,6 +25,7 @@ public:
     ModalResult showModal(Form& form) override;
     void showModeless(std::unique_ptr<Form> form) override;
     bool openUrl(const std::string& url) override;
+    void beep() override;
 
     // The title of message boxes: the application's title.
     QString title = "Halvex";

@@ -47,6 +47,9 @@ public:
 
     std::vector<std::string> openedUrls;
     bool browserWorks = true;
+
+    void beep() override { ++beeps; }
+    int beeps = 0;
 };
 
 }  // namespace halvex
