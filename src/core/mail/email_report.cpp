@@ -141,7 +141,8 @@ void EmailReportForm::BitBtn1Click() {
     } catch (const EMailError& e) {
         ui().showMessage(e.what());
     }
-    setModalResult(ModalResult::Ok);
+    // Closed by "Close" meanwhile, it stays closed as it was.
+    if (modalResult() == ModalResult::None) setModalResult(ModalResult::Ok);
 }
 
 void EmailReportForm::BitBtn2Click() {
