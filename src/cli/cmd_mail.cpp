@@ -15,16 +15,23 @@ namespace {
 const char kUsage[] = "usage: halvex-cli mail --to ADDRESS [--subject TEXT] [--body-file FILE]";
 const char kTestBody[] = "This message was sent by halvex-cli mail to check the mail settings of Halvex.";
 
-// The file's lines, read as they come (a body may be large): a line ends at
-// LF or CR LF; a CR elsewhere also ends a line when the message is written.
+// The file's lines: a line ends at LF or CR LF (a CR elsewhere also ends a
+// line when the message is written). A body may be large: the lines are
+// counted first, so the list is made once at its size, and each line takes
+// only the room it needs.
 bool readBody(const std::string& path, std::vector<std::string>& lines) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string line;
+    std::size_t count = 0;
+    while (std::getline(in, line)) ++count;
+    if (in.bad()) return false;
+    in.clear();
+    in.seekg(0);
+    lines.reserve(count);
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        line = std::string();
+        lines.emplace_back(line);
     }
     return !in.bad();
 }
