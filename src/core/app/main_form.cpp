@@ -169,6 +169,8 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     Timer1.onTimer = [this] { Timer1Timer(); };
     options.viewlogbtn.onClick = [this] { viewlogbtnClick(); };
     options.clearlogbtn.onClick = [this] { clearlogbtnClick(); };
+    options.Updatebtn.onClick = [this] { UpdatebtnClick(); };
+    updatefiles.onClick = [this] { updatefilesClick(); };
     Help2.onClick = [this] { Help2Click(); };
     Exit1.onClick = [this] { Exit1Click(); };
     About1.onClick = [this] { About1Click(); };

@@ -7,11 +7,9 @@
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <stdexcept>
 
+#include "core/update/update_test_support.h"
 #include "core/update/zip_maker.h"
 #include "forms/scripted_ui.h"
 #include "support/temp_dir.h"
@@ -26,25 +24,6 @@ namespace {
 std::string cwd() {
     char buf[PATH_MAX];
     return getcwd(buf, sizeof buf) ? buf : "";
-}
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Every file under dir, relative, with its contents.
-std::map<std::string, std::string> tree(const std::string& dir) {
-    std::map<std::string, std::string> r;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        std::string rel = fs::relative(e.path(), dir).string();
-        if (e.is_symlink()) r[rel] = "-> " + fs::read_symlink(e.path()).string();
-        else if (e.is_directory()) r[rel + "/"] = "";
-        else r[rel] = readWhole(e.path().string());
-    }
-    return r;
 }
 
 class UnzipperTest : public ::testing::Test {
