@@ -18,6 +18,8 @@
 #include "forms/control.h"
 #include "splash.h"
 #include "submit/run_windows.h"
+#include "update/httpgetf.h"
+#include "update_window.h"
 
 namespace halvex {
 
@@ -121,6 +123,7 @@ FormView::FormView(Form& form, QWidget* parent, std::unique_ptr<Form> owned)
     setWindowTitle(qs(form.caption()));
     if (form.name() == "TAboutBox") layoutAbout();
     else if (auto* viewer = dynamic_cast<ResponseViewerForm*>(&form)) layoutResponses(*viewer);
+    else if (auto* update = dynamic_cast<GetengForm*>(&form)) layoutUpdateWindow(*update, placer_, this);
     else layoutGeneric();
     chooseDefaultButton();
     // The form's width; its height unless the layout needs less (a viewer
