@@ -111,6 +111,7 @@ bool isSymlink(zip_t* za, zip_uint64_t index) {
 }
 
 bool Run::mayWrite(const std::string& base, const zip_stat_t& st) const {
+    if (p_.overwrite && !p_.update && !p_.freshen) return true;
     struct stat present;
     bool exists = ::lstat(base.c_str(), &present) == 0;
     bool newer = !exists || !(st.valid & ZIP_STAT_MTIME) || st.mtime > present.st_mtime;
@@ -134,13 +135,22 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }
 
 // A temporary file in the current directory, removed unless it was renamed
-// into place.
+// into place. It is created with the mode a new file gets (0666 less the
+// umask), under a name of this process that no other file has.
 class TempFile {
 public:
-    TempFile() : name_(".hvunzip-XXXXXX") { fd_ = mkostemp(name_.data(), O_CLOEXEC); }
+    TempFile() {
+        static unsigned counter = 0;
+        static const std::string prefix = ".hvunzip-" + std::to_string(getpid()) + "-";
+        for (int tries = 0; tries < 100 && fd_ < 0; ++tries) {
+            name_ = prefix + std::to_string(++counter);
+            fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST) break;
+        }
+    }
     ~TempFile() {
         if (fd_ >= 0) ::close(fd_);
-        if (!placed_) ::unlink(name_.c_str());
+        if (!placed_ && !name_.empty()) ::unlink(name_.c_str());
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -177,10 +187,6 @@ bool Run::extract(zip_t* za, zip_uint64_t index, const std::string& name, const 
     if (!in.zf) return message(kUnzipErrDamaged, "Skipped " + name + ": " + zip_strerror(za));
     TempFile out;
     if (out.fd() < 0) return message(kUnzipErrWrite, "Cannot write " + base + ": " + std::strerror(errno));
-    // The file gets the mode a newly created file would have.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(out.fd(), 0666 & ~mask);
 
     int64_t written = 0;
     int64_t nextStep = kUnzipProgressStep;

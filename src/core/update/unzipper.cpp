@@ -146,7 +146,9 @@ void Unzipper::run() {
     p->directoryNames = ExtractOptions.KeepDirNames ? kUnzipTrue : kUnzipFalse;
     p->overwrite = ExtractOptions.OverwriteExisting ? kUnzipTrue : kUnzipFalse;
     p->specCount = static_cast<int32_t>(specs);
-    buffers.push_back(textBuffer(archiveName_));
+    // A relative archive name is taken from the directory current before the call.
+    const bool relative = !archiveName_.empty() && archiveName_[0] != '/' && !cwd.old.empty();
+    buffers.push_back(textBuffer(relative ? cwd.old + "/" + archiveName_ : archiveName_));
     p->archiveName = buffers.back().get();
     p->reserved72 = 7;
     for (std::size_t i = 0; i < specs; ++i) {

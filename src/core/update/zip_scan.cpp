@@ -21,9 +21,15 @@ bool readExactly(std::istream& in, void* into, std::size_t n) {
     return static_cast<std::size_t>(in.gcount()) == n;
 }
 
-bool skipTo(std::istream& in, std::uint64_t pos, std::uint64_t fileSize) {
-    if (pos > fileSize) return false;
-    in.seekg(static_cast<std::streamoff>(pos));
+// Moves from position from to position to; a short way is read through
+// (the stream's buffer usually holds it), a long way is a seek.
+bool skipTo(std::istream& in, std::uint64_t from, std::uint64_t to, std::uint64_t fileSize) {
+    if (to > fileSize || to < from) return false;
+    if (to - from <= 64 * 1024) {
+        in.ignore(static_cast<std::streamsize>(to - from));
+        return static_cast<std::uint64_t>(in.gcount()) == to - from;
+    }
+    in.seekg(static_cast<std::streamoff>(to));
     return static_cast<bool>(in);
 }
 
@@ -59,8 +65,8 @@ bool scanZipEntries(std::istream& in, std::uint64_t fileSize, std::vector<ZipEnt
             pos += sizeof header + nameLength;
             const std::uint64_t dataEnd = pos + extraLength + entries.back().compressedSize;
             if (fileSize < dataEnd + kEndRecordSize) throw ZipScanError("Error 3 reading Zip file");
-            if (!skipTo(in, pos + extraLength, fileSize)) throw ZipScanError("Error 4 reading Zip file");
-            if (!skipTo(in, dataEnd, fileSize)) throw ZipScanError("Error 5 reading Zip file");
+            if (!skipTo(in, pos, pos + extraLength, fileSize)) throw ZipScanError("Error 4 reading Zip file");
+            if (!skipTo(in, pos + extraLength, dataEnd, fileSize)) throw ZipScanError("Error 5 reading Zip file");
             pos = dataEnd;
         }
         // Any other signature is stepped over four bytes at a time.

@@ -12,6 +12,7 @@
 #include "core/update/update_test_support.h"
 #include "core/update/zip_maker.h"
 #include "forms/scripted_ui.h"
+#include "support/cwd.h"
 #include "support/temp_dir.h"
 #include "update/unzipper.h"
 
@@ -226,4 +227,13 @@ TEST_F(UnzipperTest, AnErrorInAHandlerStopsTheLibraryAndReachesTheCaller) {
     EXPECT_EQ(data(), (std::map<std::string, std::string>{{"a.hvx", "a"}}));
     EXPECT_FALSE(zip.busy());
     EXPECT_FALSE(Unzipper::libraryLoaded());
+}
+
+TEST_F(UnzipperTest, ARelativeArchiveNameCountsFromTheFolderItWasNamedIn) {
+    ASSERT_TRUE(ZipMaker().add("Lycos.hvx", "new").write(dir.file("hveng.zip")));
+    ScopedCwd here(dir.path());
+    zip.setArchiveName("hveng.zip");
+    zip.Extract();  // inside data/
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    EXPECT_EQ(data(), (std::map<std::string, std::string>{{"Lycos.hvx", "new"}}));
 }
