@@ -9,7 +9,8 @@
 // and every symbolic link, is skipped with a message. An entry that unpacks
 // to more than 64 MiB, an archive of more than 10,000 entries or one that
 // unpacks to more than 1 GiB in all is refused with a message (zip bombs);
-// the sizes are counted as the data arrive, not taken from the headers.
+// the sizes the headers announce are checked first, and the bytes are
+// counted again as they arrive, so a header that lies gains nothing.
 //
 // Progress and messages go to the program's callback; see
 // src/core/update/unzip_abi.h. Nothing escapes as a C++ exception.
@@ -147,10 +148,11 @@ public:
             fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ < 0 && errno != EEXIST) break;
         }
+        created_ = fd_ >= 0;
     }
     ~TempFile() {
         if (fd_ >= 0) ::close(fd_);
-        if (!placed_ && !name_.empty()) ::unlink(name_.c_str());
+        if (created_ && !placed_) ::unlink(name_.c_str());
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -167,6 +169,7 @@ public:
 private:
     std::string name_;
     int fd_ = -1;
+    bool created_ = false;
     bool placed_ = false;
 };
 

@@ -166,7 +166,10 @@ bool GetengForm::download() {
         HTTP4.setAction(httpGet);
     } catch (const HttpError& e) {
         idle_.setEnabled(false);
-        return fail(timedOut_ ? stalled : std::string(e.what()));
+        if (timedOut_) return fail(stalled);
+        // The client cannot make the file: say which.
+        if (e.code() == kHttpErrFile) return fail(format("Cannot create file %s", target));
+        return fail(e.what());
     } catch (const AppError& e) {
         idle_.setEnabled(false);
         return fail(e.what());

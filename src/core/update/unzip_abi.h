@@ -63,13 +63,12 @@ enum : int32_t {
     kUnzipErrTooLarge = 5,     // the entry unpacks to more than kUnzipMaxFileSize bytes: skipped
     kUnzipErrDamaged = 6,      // the entry's data are damaged or encrypted: skipped, the old file stays
     kUnzipErrWrite = 7,        // the file cannot be written: the old file stays
-    kUnzipErrParams = 8,       // the record is not one this library understands
 };
 
 enum : int32_t {
     kUnzipResultOk = 0,         // every file asked for was written (or left as the options say)
     kUnzipResultSkipped = 1,    // some entries were refused or failed; the others are written
-    kUnzipResultFailed = 2,     // nothing was written
+    kUnzipResultFailed = 2,     // nothing was written (also for a record of another version)
     kUnzipResultCancelled = 3,  // the callback asked to stop
 };
 

@@ -217,7 +217,8 @@ TEST(UpdateDownload, FailuresLeaveTheEngineDataAsTheyWere) {
     struct Case {
         const char* name;
         ScriptedServer::Script server;  // none: nothing listens
-        std::string message;
+        std::string message;            // BASE/ stands for the base directory
+        const char* diskfile = nullptr;  // instead of hveng.zip in the base directory
     } cases[] = {
         {"not found", [](int fd) { sendAll(fd, "HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\nnope"); },
          "151: 404 Not Found"},
@@ -236,6 +237,9 @@ TEST(UpdateDownload, FailuresLeaveTheEngineDataAsTheyWere) {
          },
          "The download from 127.0.0.1 stopped: nothing arrived for 1 seconds."},
         {"refused", nullptr, "10061: Interrupted."},
+        {"no folder for the archive",
+         [](int fd) { sendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nzz"); },
+         "Cannot create file BASE/nofolder/hveng.zip", "nofolder/hveng.zip"},
     };
     Base b;
     b.start();
@@ -252,8 +256,11 @@ TEST(UpdateDownload, FailuresLeaveTheEngineDataAsTheyWere) {
         UpdateRun r = update(b.s, [&](GetengForm& w) {
             w.tURL.setText("http://127.0.0.1:" + std::to_string(port) + "/halvex/engines/hveng.zip");
             w.idleTimeoutSeconds = 1;
+            if (c.diskfile) w.tDiskfile.setText(b.s.dir.file(c.diskfile));
         });
-        EXPECT_EQ(b.s.ui.messages, std::vector<std::string>{c.message});
+        std::string message = c.message;
+        if (auto at = message.find("BASE/"); at != std::string::npos) message.replace(at, 5, b.s.dir.path());
+        EXPECT_EQ(b.s.ui.messages, std::vector<std::string>{message});
         EXPECT_EQ(r.outcome, Outcome::DownloadFailed);
         EXPECT_TRUE(r.stillOpen);
         EXPECT_TRUE(r.startEnabled);
