@@ -318,11 +318,12 @@ TEST(UpdateUnzip, WhatTheUnpackingMakesOfBadArchives) {
         Outcome outcome;
         std::string lastStatus;
         bool changed;
+        int libraryErrors = 0;
     } cases[] = {
         {"no archive at all", "this is no archive", "",
          {"No valid zip entries found",
           "Error message from unzip library: Cannot open zip archive BASE/hveng.zip: Not a zip archive"},
-         Outcome::UnzipFailed, "Data Update Failed", false},
+         Outcome::UnzipFailed, "Data Update Failed", false, 1},
         {"a header running past the end", overlong, "", {"Error 3 reading Zip file"}, Outcome::ArchiveError,
          "Unzipping Data Files...", false},
         {"no unzip library", good, "/nonexistent/libhvunzip.so", {"Unzip library not found"}, Outcome::UnzipFailed,
@@ -330,7 +331,7 @@ TEST(UpdateUnzip, WhatTheUnpackingMakesOfBadArchives) {
         {"an entry that would leave the folder", zipBytes(newEngineData().add("../../evil.hvx", "x")), "",
          {"Error message from unzip library: Skipped ../../evil.hvx: its name contains \"..\"",
           "Data File Update Complete"},
-         Outcome::Complete, "Data Update Complete", true},
+         Outcome::Complete, "Data Update Complete", true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,6 +349,7 @@ TEST(UpdateUnzip, WhatTheUnpackingMakesOfBadArchives) {
             if (auto at = m.find("BASE/"); at != std::string::npos) m.replace(at, 5, b.s.dir.path());
         EXPECT_EQ(b.s.ui.messages, expected);
         EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.libraryErrors, c.libraryErrors);
         EXPECT_EQ(r.statuses.back(), c.lastStatus);
         EXPECT_EQ(r.stillOpen, c.outcome != Outcome::Complete);
         EXPECT_EQ(b.data() != before, c.changed);
