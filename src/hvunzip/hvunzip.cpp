@@ -200,8 +200,8 @@ bool Run::extract(zip_t* za, zip_uint64_t index, const std::string& name, const 
         written += n;
         total_ += n;
         if (written > kUnzipMaxFileSize)
-            return message(kUnzipErrTooLarge,
-                           "Skipped " + name + ": it unpacks to more than " + std::to_string(kUnzipMaxFileSize) + " bytes");
+            return message(kUnzipErrTooLarge, "Skipped " + name + ": it unpacks to more than " +
+                                                  std::to_string(kUnzipMaxFileSize) + " bytes");
         if (total_ > kUnzipMaxTotalSize) {
             exhausted_ = true;
             return message(kUnzipErrTooLarge, "Stopped at " + name + ": the archive unpacks to more than " +

@@ -66,7 +66,8 @@ TEST_F(UnzipperTest, WritesEveryFileByItsBaseNameReplacingOnlyFilesOfTheSameName
     EXPECT_EQ(ui.messages, std::vector<std::string>{});
     EXPECT_EQ(messages, std::vector<std::string>{"0 Skipped folder more/"});
     // A new file, a step for every 32 KiB written, the end of the batch.
-    EXPECT_EQ(progress, (std::vector<std::string>{"0 Lycos.hvx 9", "0 more/Yahoo.hvx 70000", "1   0", "1   0", "2   0"}));
+    EXPECT_EQ(progress,
+              (std::vector<std::string>{"0 Lycos.hvx 9", "0 more/Yahoo.hvx 70000", "1   0", "1   0", "2   0"}));
     EXPECT_EQ(zip.entries().size(), 3u);
     EXPECT_EQ(cwd(), before);
     EXPECT_FALSE(zip.busy());
@@ -122,10 +123,15 @@ TEST_F(UnzipperTest, ZipBombsAreRefused) {
 
 TEST_F(UnzipperTest, ADamagedEntryLeavesTheOldFileWhole) {
     dir.write("data/Lycos.hvx", "old lycos");
-    ASSERT_TRUE(ZipMaker().add("Lycos.hvx", std::string(1000, 'L'), true).add("Excite.hvx", "new").write(dir.file("hveng.zip")));
+    ASSERT_TRUE(ZipMaker()
+                    .add("Lycos.hvx", std::string(1000, 'L'), /*stored=*/true)
+                    .add("Excite.hvx", "new")
+                    .write(dir.file("hveng.zip")));
     std::string bytes = dir.read("hveng.zip");
     // A byte in the middle of the stored data of the first entry.
-    auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8; };
+    auto at = [&](std::size_t i) {
+        return static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    };
     bytes[30 + at(26) + at(28) + 500] = 'X';
     dir.write("hveng.zip", bytes);
     zip.setArchiveName(dir.file("hveng.zip"));

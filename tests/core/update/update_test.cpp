@@ -105,7 +105,8 @@ TEST(UpdateAddress, ComesFromHostsFileOrTheMaker) {
         std::string address;
     } cases[] = {
         {"no hosts file", std::nullopt, "http://www.tolvane.example/halvex/engines/hveng.zip"},
-        {"no [Update] section", "[Rank]\r\nhost=rank.example\r\n", "http://www.tolvane.example/halvex/engines/hveng.zip"},
+        {"no [Update] section", "[Rank]\r\nhost=rank.example\r\n",
+         "http://www.tolvane.example/halvex/engines/hveng.zip"},
         {"an empty host", "[Update]\r\nhost=\r\n", "http://www.tolvane.example/halvex/engines/hveng.zip"},
         {"a host and port", "[update]\r\nHOST=127.0.0.1:8080\r\n", "http://127.0.0.1:8080/halvex/engines/hveng.zip"},
         {"a host written as an address", "[Update]\r\nhost= http://mirror.example/ \r\n",
@@ -170,7 +171,8 @@ TEST_F(UpdateAgainstNginx, DownloadsUnpacksAndReadsTheCatalogueAgain) {
     EXPECT_EQ(r.maxLed, 100);
     ASSERT_GE(r.trace.size(), 4u);
     EXPECT_EQ(r.trace.front(), "Connected: OK");
-    EXPECT_NE(std::find(r.trace.begin(), r.trace.end(), "Header: Content-Length:" + std::to_string(size)), r.trace.end());
+    const std::string lengthLine = "Header: Content-Length:" + std::to_string(size);
+    EXPECT_NE(std::find(r.trace.begin(), r.trace.end(), lengthLine), r.trace.end());
     EXPECT_EQ(r.trace[r.trace.size() - 2], std::to_string(size) + " bytes written");
     EXPECT_EQ(r.trace.back(), "Disconnected: OK");
 

@@ -45,7 +45,8 @@ public:
             }
             const auto index = static_cast<zip_uint64_t>(i);
             if (e.stored) zip_set_file_compression(za, index, ZIP_CM_STORE, 0);
-            if (e.kind == Kind::Link) zip_file_set_external_attributes(za, index, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+            if (e.kind == Kind::Link)
+                zip_file_set_external_attributes(za, index, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
         }
         return zip_close(za) == 0;
     }

@@ -87,7 +87,8 @@ TEST(ZipScan, ListsTheEntriesOrNamesTheFault) {
 TEST(ZipScan, ReadsAnArchiveMadeByLibzip) {
     TempDir dir;
     std::string big(100000, 'e');
-    ASSERT_TRUE(ZipMaker().add("Alta Vista.hvx", "[SITE]\r\n").addFolder("more/").add("more/big.hvx", big).write(dir.file("a.zip")));
+    ASSERT_TRUE(
+        ZipMaker().add("Alta Vista.hvx", "[SITE]\r\n").addFolder("more/").add("more/big.hvx", big).write(dir.file("a.zip")));
     Scan s = scan(dir.read("a.zip"));
     EXPECT_EQ(s.error, "");
     EXPECT_TRUE(s.found);
