@@ -166,6 +166,8 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     options.clearlogbtn.onClick = [this] { clearlogbtnClick(); };
     ImportandAutoRun1.onClick = [this] { ImportandAutoRun1Click(); };
     closeAutoBatch = [this] { closeAutoBatchWindow(); };
+    options.Updatebtn.onClick = [this] { UpdatebtnClick(); };
+    updatefiles.onClick = [this] { updatefilesClick(); };
     Help2.onClick = [this] { Help2Click(); };
     Exit1.onClick = [this] { Exit1Click(); };
     About1.onClick = [this] { About1Click(); };

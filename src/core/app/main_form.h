@@ -210,7 +210,7 @@ public:
     std::string path(std::string_view relative) const;
 
     // Menus.
-    MenuItem UpdateDataFiles1{*this, "UpdateDataFiles1", "File", "Update Data Files"};
+    MenuItem updatefiles{*this, "updatefiles", "File", "Update Data Files"};
     MenuItem ImportandAutoRun1{*this, "ImportandAutoRun1", "File", "Import and AutoRun"};
     MenuItem Exit1{*this, "Exit1", "File", "Exit"};
     MenuItem Help2{*this, "Help2", "Help", "Help"};
@@ -310,6 +310,9 @@ public:
     void sendmail();
     // A new e-mail report window over this window's settings and reports.
     std::unique_ptr<EmailReportForm> newEmailReport();
+    // --- engine-data update (main_form_update.cpp)
+    void UpdatebtnClick();    // "Update Engine Data": the update window, then the catalogue again
+    void updatefilesClick();  // File, "Update Data Files": presses "Update Engine Data"
 
     // --- error log (Options tab and its viewer)
     void viewlogbtnClick();
