@@ -179,9 +179,7 @@ MainForm::RunEnd MainForm::submitSite(int index) {
     // The e-mail report is sent by the mail client, which this build does not have yet.
 
     if (!run.profileName.empty()) {
-        IniStoreEx profiles(path("sites\\hvxprofiles.hvx"));
-        profiles.WriteString(cutText(run.profileName), "LASTRUN", "Last Submission: " + shortDateText());
-        profiles.close();
+        ProfileStore(BaseDir()).stampLastRun(run.profileName, "Last Submission: " + shortDateText());
     }
     return RunEnd::Next;
 }

@@ -24,6 +24,9 @@ void ProfileDialog::setLists(const std::vector<std::string>& names, const std::v
 SiteSaveDialog::SiteSaveDialog(MainForm& main)
     : ProfileDialog(main, "Tsitesave", "Save Site Profile", "Enter a name for this site profile") {
     auto save = [this] {
+        // A name that would not read back whole keeps the dialog open so
+        // that another can be typed.
+        if (!refuseIf(ProfileStore::nameProblem(namebox.text()))) return;
         SaveProfile(namebox.text());
         setModalResult(ModalResult::Ok);
     };
@@ -36,8 +39,9 @@ void SiteSaveDialog::SaveProfile(const std::string& name) {
     auto n = names();
     auto u = urls();
     SiteProfile p = main_.siteProfile();
-    guarded([&] { store_.save(name, p, n, u); });
-    setLists(n, u);
+    if (!refuseIf(ProfileStore::nameProblem(name)) || !refuseIf(ProfileStore::addressProblem(p))) return;
+    // The lists come back as written, with what other processes saved.
+    if (guarded([&] { store_.save(name, p, n, u); })) setLists(n, u);
 }
 
 SiteLoadDialog::SiteLoadDialog(MainForm& main)
@@ -62,8 +66,7 @@ void SiteLoadDialog::LoadProfile(const std::string& name) {
 void SiteLoadDialog::DeleteProfile(const std::string& name) {
     auto n = names();
     auto u = urls();
-    guarded([&] { store_.remove(name, n, u); });
-    setLists(n, u);
+    if (guarded([&] { store_.remove(name, n, u); })) setLists(n, u);
 }
 
 }  // namespace halvex
