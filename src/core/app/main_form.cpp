@@ -44,16 +44,6 @@ SubmitTab::SubmitTab(Form& form) : f(form) {
 
 PageBuilderTab::PageBuilderTab(Form& form) : f(form) {}
 
-SearchTab::SearchTab(Form& form) : f(form) {
-    for (RadioButton* r : {&isradio, &yahooradio, &avradio, &lycosradio, &aolradio, &exciteradio, &hbradio, &wcradio})
-        r->setHint("Select a search engine for this lookup.");
-    search.setSimple(true);
-    search.setSorted(true);
-    search.setHint("Select a URL or enter keywords to search for in the search engines.");
-}
-
-RankingTab::RankingTab(Form& form) : f(form) {}
-
 OptionsTab::OptionsTab(Form& form) : f(form) {
     timeoutcb.setItems({"5", "10", "15", "20", "25", "30", "40", "50", "60", "70", "80", "90", "100", "110", "120"});
     proxyserver.setEnabled(false);
@@ -172,6 +162,7 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     Help2.onClick = [this] { Help2Click(); };
     Exit1.onClick = [this] { Exit1Click(); };
     About1.onClick = [this] { About1Click(); };
+    wireRanking();
     HomePage1.onClick = [this] {
         if (!this->ui().openUrl(kMakerUrl)) this->ui().showMessage("Couldn't launch default browser");
     };
@@ -390,6 +381,7 @@ void MainForm::PageControl1Change() {
         ui().showMessage(e.what());
     }
     if (PageControl1.pages()[PageControl1.activePageIndex()].name == "TabSheet3") TabSheet3Enter();
+    if (PageControl1.pages()[PageControl1.activePageIndex()].name == "TabSheet6") TabSheet6Enter();
 }
 
 void MainForm::PageControl1Enter() {
