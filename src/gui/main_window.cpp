@@ -21,6 +21,7 @@
 #include "app/main_form.h"
 #include "binder.h"
 #include "forms/ui.h"
+#include "rank_tabs.h"
 #include "util/errors.h"
 
 namespace halvex {
@@ -79,6 +80,8 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent) : QMainWindow(parent), f
         QWidget* page = i == 0   ? buildSiteData(p)
                         : i == 1 ? buildEngines(p)
                         : i == 2 ? buildSubmit(p)
+                        : i == 4 ? buildSearchTab(p, form.searchtab)
+                        : i == 5 ? buildRankingTab(p, form.ranking)
                         : i == 6 ? buildOptions(p)
                                  : buildGeneric(p);
         const auto& pages = form.PageControl1.pages();
@@ -506,6 +509,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         closed_ = true;
         // A run in progress stops; it unwinds once this handler returns.
         form_.stopRunForClose();
+        form_.stopRankForClose();
         try {
             form_.FormClose();
         } catch (const AppError& err) {
