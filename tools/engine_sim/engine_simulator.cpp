@@ -467,7 +467,7 @@ void EngineSimulator::run() {
         r.behaviour = c.head.bad ? Behaviour::BadRequest : behaviourFor(r.target, &r.slowMs);
         if (r.behaviour == Behaviour::ResultPage) {
             r.engine = resultRequestOf(r.target)->engine;
-            if (auto queued = nextAnswer(r.engine)) r.behaviour = *queued == Behaviour::Slow ? Behaviour::Ok : *queued;
+            if (auto queued = nextAnswer(r.engine)) r.behaviour = *queued == Behaviour::Slow ? Behaviour::ResultPage : *queued;
         }
         record(r);
         switch (r.behaviour) {

@@ -142,9 +142,9 @@ public:
     // "hb", "wc"), in rank order, whatever the phrase. An empty list: the
     // engine finds nothing (Yahoo then redirects).
     void setResults(std::string_view engine, std::vector<std::string> addresses);
-    // How the engine's next result-page requests are answered instead of
-    // with the page, one behaviour a request, in order (Slow is taken as
-    // Ok: the page at once). Then pages again.
+    // How the engine's next result-page requests are answered, one behaviour
+    // a request, in order: ResultPage is the page itself (so is Slow, at
+    // once), any other the answer of its path. Then pages again.
     void queueAnswers(std::string_view engine, std::vector<Behaviour> answers);
 
     // A port on 127.0.0.1 that nothing listened on a moment ago: connecting

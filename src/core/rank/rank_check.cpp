@@ -172,10 +172,10 @@ void RankCheck::pageTimerTimer() {
     http_.setAction(httpIdle);
 }
 
-void RankCheck::keep(std::string_view piece) {
+void RankCheck::keep(std::string_view piece, bool line) {
     if (pageCut_) return;
     AppendMemo& memo = tab_.rankmemo;
-    if (memo.append(piece) < piece.size() || memo.append("\r\n") < 2) {
+    if (memo.append(piece) < piece.size() || (line && memo.append("\r\n") < 2)) {
         // The rest of the answer is not read.
         pageCut_ = true;
         http_.setAction(httpIdle);
@@ -184,12 +184,14 @@ void RankCheck::keep(std::string_view piece) {
 
 void RankCheck::HTTP2Header(const std::string& field, const std::string& value) {
     (void)field;  // only the value is part of the page
-    keep(value);
+    keep(value, true);
 }
 
 void RankCheck::HTTP2Transfer(std::int64_t bytesTransferred, std::string_view text) {
+    // The body as it came: the pieces' bounds are where the network happened
+    // to cut it, and a break there would split a marker or an address.
     (void)bytesTransferred;
-    keep(text);
+    keep(text, false);
 }
 
 }  // namespace halvex

@@ -47,8 +47,8 @@ public:
     // further engine is checked (the window is closing).
     void cancel();
 
-    // The client's events: each header's value and each piece of the body
-    // become a line of the page box.
+    // The client's events: each header's value becomes a line of the page
+    // box, the body follows as it came.
     void HTTP2Header(const std::string& field, const std::string& value);
     void HTTP2Transfer(std::int64_t bytesTransferred, std::string_view text);
 
@@ -85,7 +85,8 @@ private:
                       std::string& error);
     void pageTimerTimer();
     void setButtons(bool idle);
-    void keep(std::string_view piece);
+    // Appends to the page box (a header's value as a line of its own).
+    void keep(std::string_view piece, bool line);
 
     RankingTab& tab_;
     HttpClient& http_;
