@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -29,7 +30,8 @@ QWidget* buildRankingTab(ControlPlacer& p, RankingTab& t) {
     site->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     fields->addWidget(site, 1, 0, 1, 2);
     fields->addWidget(p.widget(t.keyphraselabel), 2, 0, 1, 2);
-    fields->addWidget(p.widget(t.keyphraseedit), 3, 0, 1, 2);
+    auto* phrase = p.get<QLineEdit>(t.keyphraseedit);
+    fields->addWidget(phrase, 3, 0, 1, 2);
     auto* depth = new QHBoxLayout;
     depth->addWidget(p.widget(t.depthlabel));
     auto* depthBox = p.get<QComboBox>(t.depthedit);
@@ -65,6 +67,8 @@ QWidget* buildRankingTab(ControlPlacer& p, RankingTab& t) {
     rank->setFont(bold);
     rank->setIcon(rank->style()->standardIcon(QStyle::SP_MediaPlay));
     buttons->addWidget(rank);
+    // Enter in the phrase starts the check (when it may start).
+    QObject::connect(phrase, &QLineEdit::returnPressed, rank, &QPushButton::click);
     auto* info = p.get<QPushButton>(t.FlatButton5);
     info->setIcon(info->style()->standardIcon(QStyle::SP_MessageBoxInformation));
     buttons->addWidget(info);
@@ -88,6 +92,7 @@ QWidget* buildRankingTab(ControlPlacer& p, RankingTab& t) {
     debug->setFixedSize(0, 0);
     debug->setFocusPolicy(Qt::NoFocus);
     debug->setParent(page);
+    debug->show();  // a new parent hides it; hidden, its accelerator would not work
 
     if (!p.unplaced().empty()) {
         auto* rest = new QGridLayout;

@@ -1,10 +1,12 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "binder.h"
 #include "form_view.h"
 #include "rank/ranking_tab.h"
 #include "rank_tabs.h"
@@ -24,7 +26,8 @@ QWidget* buildSearchTab(ControlPlacer& p, SearchTab& t) {
     top->addWidget(engines);
 
     // The text to look up above the stored sites to pick from.
-    top->addWidget(p.widget(t.search), 1);
+    auto* search = qobject_cast<SimpleComboWidget*>(p.widget(t.search));
+    top->addWidget(search, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -32,6 +35,8 @@ QWidget* buildSearchTab(ControlPlacer& p, SearchTab& t) {
     check->setIcon(check->style()->standardIcon(QStyle::SP_DialogOkButton));
     buttons->addWidget(check);
     top->addLayout(buttons);
+    // Enter in the text looks it up.
+    QObject::connect(search->edit(), &QLineEdit::returnPressed, check, &QPushButton::click);
 
     if (!p.unplaced().empty()) {
         auto* rest = new QGridLayout;
