@@ -130,8 +130,12 @@ TEST_F(RankCheckTest, ThePositionCountsTheEntriesOfEarlierPages) {
         EXPECT_EQ(static_cast<int>(starts(e).size()), rows[e].pages);
         EXPECT_EQ(m.ranking.check(e).caption(), rankEngines()[e].checked);
     }
-    // The page box holds the last page fetched: Web Crawler's second.
-    EXPECT_NE(m.ranking.rankmemo.text().find("Result 51 of the search"), std::string::npos);
+    // The page box holds the last page fetched, Web Crawler's second: the
+    // headers' values a line each, then the body.
+    const std::string& page = m.ranking.rankmemo.text();
+    EXPECT_EQ(page.rfind("Halvex-Engine-Simulator/1.0\r\ntext/html\r\n", 0), 0u) << page.substr(0, 80);
+    EXPECT_NE(page.find("\r\n<html><head><title>WebCrawler"), std::string::npos);
+    EXPECT_NE(page.find("Result 51 of the search"), std::string::npos);
 }
 
 TEST_F(RankCheckTest, BlanksOfThePhraseAreSentAsPlusAndStaySo) {
@@ -295,6 +299,21 @@ TEST_F(RankCheckTest, ButtonsWaitWhileACheckRunsAndACloseEndsIt) {
     EXPECT_EQ(m.ranking.check(kAltaVista).caption(), "Check Alta Vista");
     for (Button* b : {&m.ranking.rankbtn, &m.ranking.ranktextbtn, &m.ranking.rankhtmlbtn}) EXPECT_TRUE(b->enabled());
     EXPECT_FALSE(m.ranking.rankemailbtn.enabled());
+}
+
+TEST_F(RankCheckTest, SearchInformationNamesTheLycosProHostInUse) {
+    MainForm& m = start();
+    std::vector<std::string> text;
+    s.ui.dialogScripts["Trankinf"] = [&](Form& f) {
+        EXPECT_EQ(f.caption(), "Ranking Information");
+        text = f.findAs<Memo>("Memo1")->lines();
+    };
+    m.ranking.FlatButton5.click();
+    ASSERT_EQ(s.ui.dialogsShown, std::vector<std::string>{"Trankinf"});
+    ASSERT_EQ(text.size(), 25u);  // nine paragraphs, eight headings, an empty line before each heading
+    EXPECT_EQ(text[14], "Lycos:");
+    EXPECT_EQ(text[15], "Halvex uses Lycos Pro.  If you are not using Lycos Pro, type in 127.0.0.1:" +
+                            std::to_string(sim.port()) + ".");
 }
 
 TEST_F(RankCheckTest, ATimeOutThatIsNoNumberRefusesTheCheck) {
