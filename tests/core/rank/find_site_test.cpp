@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace halvex;
 
@@ -69,4 +72,48 @@ TEST(FindSiteInPage, AThousandEntriesAreEachCountedOnce) {
     EXPECT_EQ(FindSiteInPage(page, "% </B>", "</A>", "www.r1000.example"), 1000);
     EXPECT_EQ(FindSiteInPage(page, "% </B>", "</A>", "www.r537.example"), 537);
     EXPECT_EQ(FindSiteInPage(page, "% </B>", "</A>", "www.r1001.example"), 0);
+}
+
+namespace {
+
+// The steps as written: text is deleted from the front of the page.
+int literalSteps(std::string page, const std::string& entry, const std::string& end, std::string site) {
+    if (page.find(entry) == std::string::npos) return 0;
+    for (char& c : site) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int count = 0;
+    for (;;) {
+        page.erase(0, page.find(entry) + entry.size());
+        std::size_t h = page.find("http:");
+        if (h == std::string::npos) return 0;
+        page.erase(0, h);
+        std::string address = page.substr(0, page.find(end));
+        for (char& c : address) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        ++count;
+        if (!site.empty() && address.find(site) != std::string::npos) return count;
+        page.erase(0, address.size());
+        if (page.empty() || page.find(entry) == std::string::npos) return 0;
+    }
+}
+
+}  // namespace
+
+// Pages pieced together at random from markers, addresses, blanks and parts
+// of the site: walking positions finds what deleting from the front finds.
+TEST(FindSiteInPage, AgreesWithTheStepsAsWrittenOnRandomPages) {
+    const std::vector<std::string> pieces = {"%</b>", "%</B>", "%</", "b>", " ", "http:", "http", "//", "MySite",
+                                             "mysite.", "example", "x", "\r\n", "<a href=\"", "\">", "%",
+                                             "http://a.example/ ", "%</b>http://b.example", "http://mysite.example"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string page;
+        const std::uint32_t length = next() % 60;
+        for (std::uint32_t i = 0; i < length; ++i) page += pieces[next() % pieces.size()];
+        const std::string site = next() % 8 == 0 ? "" : next() % 2 ? "mysite.example" : "MYSITE";
+        SCOPED_TRACE("page [" + page + "] site [" + site + "]");
+        ASSERT_EQ(FindSiteInPage(page, "%</b>", " ", site), literalSteps(page, "%</b>", " ", site));
+    }
 }
