@@ -62,7 +62,9 @@ TEST(UrlLauncher, TheAddressIsOneArgumentAndFailuresAreReported) {
                 EXPECT_STREQ(e.what(), "Couldn't launch default browser");
             }
         }
-        if (dir.exists("args.txt")) EXPECT_EQ(dir.read("args.txt"), url + "\n");
+        if (dir.exists("args.txt")) {
+            EXPECT_EQ(dir.read("args.txt"), url + "\n");
+        }
     }
 }
 

@@ -227,7 +227,9 @@ TEST_F(RankCheckTest, AFailingPageIsAskedForThreeTimesAtMost) {
         // first page in its first-page form).
         auto sent = targets(c.engine);
         for (std::size_t i = 1; i < sent.size(); ++i) {
-            if (c.starts[i] == c.starts[i - 1]) EXPECT_EQ(sent[i], sent[i - 1]);
+            if (c.starts[i] == c.starts[i - 1]) {
+                EXPECT_EQ(sent[i], sent[i - 1]);
+            }
         }
     }
 }
