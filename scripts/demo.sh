@@ -3,13 +3,15 @@
 # local engine simulator (tools/engine_sim), so a whole run succeeds and fails
 # without a network.
 #
-# Usage: scripts/demo.sh [--cli | --submit]
+# Usage: scripts/demo.sh [--cli | --submit | --rank]
 #   (no option)  start the Halvex window on the demo directory when a display
 #                is available; otherwise behave as --cli
 #   --cli        start nothing; print how to use halvex-cli on the demo
 #                directory and keep the simulator serving until Ctrl-C
 #   --submit     submit the demo site to every demo engine with halvex-cli,
 #                print the outcome, the error log and what the engines received
+#   --rank       check the demo site's rank in the eight search engines (all
+#                played by the simulator) with halvex-cli, depth 100
 #
 # Environment: HALVEX_DEMO_DIR (default /tmp/halvex-demo) is the demo base
 # directory; HALVEX_BUILD_DIR (default build/) the build to use, built first
@@ -25,7 +27,8 @@ case "${1:-}" in
   "") ;;
   --cli) mode=cli ;;
   --submit) mode=submit ;;
-  -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  --rank) mode=rank ;;
+  -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "demo.sh: unknown option '$1' (try --help)" >&2; exit 2 ;;
 esac
 if [ "$mode" = auto ]; then
@@ -48,7 +51,11 @@ fi
 # --- the engine simulator ---------------------------------------------------
 mkdir -p "$demo"
 rm -f "$demo/engine-sim.port"
-"$sim" --port-file "$demo/engine-sim.port" --log "$demo/engine-sim.log" >/dev/null &
+# The search engines of the rank check list the demo site here and there.
+demo_site=http://www.halvex-demo.example/
+"$sim" --port-file "$demo/engine-sim.port" --log "$demo/engine-sim.log" \
+  --place "is:7:$demo_site" --no-results yh --place "av:23:$demo_site" --place "aol:53:$demo_site" \
+  --place "ly:120:$demo_site" --place "ex:3:$demo_site" --place "wc:88:${demo_site}about.html" >/dev/null &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
@@ -118,6 +125,13 @@ add "Demo Refusing Engine"       "http://127.0.0.1:$refused_port/ok/addurl" POST
 printf '%s\n' "${names[@]}" | crlf > "$demo/data/sites.hvx"
 rm -f "$demo/data/custeng.hvx"
 
+# The rank check's search hosts: every engine is the simulator.
+{
+  awk 'BEGIN { skip = 0 } /^\[/ { skip = tolower($0) ~ /^\[rank\]/ } !skip' "$demo/data/hosts.hvx" | tr -d '\r'
+  echo "[Rank]"
+  for key in is yh av aol ly ex hb wc; do echo "$key=127.0.0.1:$port"; done
+} | crlf > "$demo/data/hosts.hvx.new" && mv "$demo/data/hosts.hvx.new" "$demo/data/hosts.hvx"
+
 # The demo's settings live beside it, never in the user's ~/.config.
 export XDG_CONFIG_HOME="$demo/config"
 hcli() { "$cli" --base "$demo" "$@"; }
@@ -149,7 +163,8 @@ mkdir -p "$(dirname "$init")"
 case "$mode" in
   gui)
     echo "Starting Halvex on $demo. On the Engines tab load the engine list \"Demo Engines\""
-    echo "(or \"Select All Engines\"), then press \"Submit!\" on the Submit tab."
+    echo "(or \"Select All Engines\"), then press \"Submit!\" on the Submit tab. On the Ranking"
+    echo "tab enter www.halvex-demo.example and a phrase, then press \"Rank Site\"."
     (cd "$demo" && "$gui" --base "$demo")
     ;;
   submit)
@@ -160,6 +175,13 @@ case "$mode" in
     echo
     echo "== what the engines received ($demo/engine-sim.log)"
     cat "$demo/engine-sim.log"
+    ;;
+  rank)
+    hcli rank --site www.halvex-demo.example --phrase "halvex demo" --depth 100 \
+      --text-report "$demo/reports/ranking.txt" || true
+    echo
+    echo "== the text ranking report ($demo/reports/ranking.txt)"
+    cat "$demo/reports/ranking.txt"
     ;;
   cli)
     cat <<EOF
@@ -173,6 +195,7 @@ until you press Ctrl-C here. In another terminal:
   '$cli' --base '$demo' engines request 'Demo Redirecting Directory'
   '$cli' --base '$demo' submit --engines 'list:Demo Engines'
   '$cli' --base '$demo' errorlog view
+  '$cli' --base '$demo' rank --site www.halvex-demo.example --phrase 'halvex demo' --depth 100
   tail -f '$demo/engine-sim.log'
 
 Reports of each run go to $demo/reports/.

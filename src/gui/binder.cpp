@@ -270,6 +270,59 @@ void bindComboBox(QComboBox* w, ComboBox& c) {
     b->run();
 }
 
+// A combo box that tells its control when its list is about to drop down,
+// so a handler can fill the list first.
+class DropDownComboBox : public QComboBox {
+public:
+    DropDownComboBox(ComboBox& c, QWidget* parent) : QComboBox(parent), control_(c) {}
+    void showPopup() override {
+        control_.dropDown();
+        QComboBox::showPopup();
+    }
+
+private:
+    ComboBox& control_;
+};
+
+void bindAppendMemo(QPlainTextEdit* w, AppendMemo& c) {
+    w->setReadOnly(true);
+    // The text is shown only while the box is visible: a hidden box costs
+    // nothing while a long text arrives. What was shown is remembered by the
+    // clears counted and the bytes taken, so growth is appended.
+    struct Shown {
+        unsigned generation = 0;
+        std::size_t bytes = 0;
+        bool any = false;
+    };
+    auto* b = new Binding(w, c, [w, &c, shown = Shown{}]() mutable {
+        syncCommon(w, c);
+        auto wrap = c.wordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
+        if (w->lineWrapMode() != wrap) w->setLineWrapMode(wrap);
+        if (!c.visible()) return;
+        const std::string& text = c.text();
+        if (!shown.any || shown.generation != c.generation() || shown.bytes > text.size()) {
+            w->clear();
+            shown = Shown{c.generation(), 0, true};
+        }
+        // Whole UTF-8 sequences only: a piece may end inside one.
+        std::size_t end = text.size();
+        for (std::size_t back = 0; back < 3 && end - back > shown.bytes; ++back) {
+            unsigned char ch = static_cast<unsigned char>(text[end - 1 - back]);
+            if ((ch & 0xC0) != 0x80) {
+                std::size_t need = ch >= 0xF0 ? 4 : ch >= 0xE0 ? 3 : ch >= 0xC0 ? 2 : 1;
+                if (back + 1 < need) end -= back + 1;
+                break;
+            }
+        }
+        if (end <= shown.bytes) return;
+        QTextCursor cur(w->document());
+        cur.movePosition(QTextCursor::End);
+        cur.insertText(QString::fromUtf8(text.data() + shown.bytes, static_cast<qsizetype>(end - shown.bytes)));
+        shown.bytes = end;
+    });
+    b->run();
+}
+
 void bindSimpleCombo(SimpleComboWidget* w, ComboBox& c) {
     QLineEdit* edit = w->edit();
     QListWidget* list = w->list();
@@ -409,6 +462,10 @@ bool bindControl(QWidget* w, Control& c) {
         auto* x = qobject_cast<QPlainTextEdit*>(w);
         if (!x) return false;
         bindMemo(x, *m);
+    } else if (auto* am = dynamic_cast<AppendMemo*>(&c)) {
+        auto* x = qobject_cast<QPlainTextEdit*>(w);
+        if (!x) return false;
+        bindAppendMemo(x, *am);
     } else if (auto* lb = dynamic_cast<ListBox*>(&c)) {
         auto* x = qobject_cast<QListWidget*>(w);
         if (!x) return false;
@@ -440,6 +497,14 @@ bool bindControl(QWidget* w, Control& c) {
         (new Binding(x, *led, [x, led] {
             syncCommon(x, *led);
             x->setValue(led->value());
+        }))->run();
+    } else if (auto* panel = dynamic_cast<LedPanel*>(&c)) {
+        auto* x = qobject_cast<LedNumberWidget*>(w);
+        if (!x) return false;
+        x->setBlankZero(true);
+        (new Binding(x, *panel, [x, panel] {
+            syncCommon(x, *panel);
+            x->setValue(panel->value());
         }))->run();
     } else if (auto* g = dynamic_cast<Gauge*>(&c)) {
         auto* x = qobject_cast<GaugeWidget*>(w);
@@ -479,13 +544,13 @@ QWidget* createControlWidget(Control& c, QWidget* parent) {
     if (dynamic_cast<Label*>(&c)) w = new QLabel(parent);
     else if (dynamic_cast<Button*>(&c)) w = new QPushButton(parent);
     else if (dynamic_cast<Edit*>(&c)) w = new QLineEdit(parent);
-    else if (dynamic_cast<Memo*>(&c)) w = new QPlainTextEdit(parent);
+    else if (dynamic_cast<Memo*>(&c) || dynamic_cast<AppendMemo*>(&c)) w = new QPlainTextEdit(parent);
     else if (dynamic_cast<ListBox*>(&c)) w = new QListWidget(parent);
-    else if (auto* cb = dynamic_cast<ComboBox*>(&c)) w = cb->simple() ? static_cast<QWidget*>(new SimpleComboWidget(parent)) : new QComboBox(parent);
+    else if (auto* cb = dynamic_cast<ComboBox*>(&c)) w = cb->simple() ? static_cast<QWidget*>(new SimpleComboWidget(parent)) : new DropDownComboBox(*cb, parent);
     else if (dynamic_cast<CheckBox*>(&c)) w = new QCheckBox(parent);
     else if (dynamic_cast<RadioButton*>(&c)) w = new QRadioButton(parent);
     else if (dynamic_cast<Lamp*>(&c)) w = new LampWidget(parent);
-    else if (dynamic_cast<LedNumber*>(&c)) w = new LedNumberWidget(parent);
+    else if (dynamic_cast<LedNumber*>(&c) || dynamic_cast<LedPanel*>(&c)) w = new LedNumberWidget(parent);
     else if (dynamic_cast<Gauge*>(&c)) w = new GaugeWidget(parent);
     else if (dynamic_cast<PageControl*>(&c)) w = new QTabWidget(parent);
     else if (dynamic_cast<HtmlView*>(&c)) w = new QTextBrowser(parent);

@@ -85,10 +85,17 @@ void LedNumberWidget::setBlankWhenZero(bool on) {
     update();
 }
 
+void LedNumberWidget::setBlankZero(bool on) {
+    if (on == blankZero_) return;
+    blankZero_ = on;
+    update();
+}
+
 QString LedNumberWidget::digits() const {
     if (blankWhenZero_ && value_ == 0) return "   ";
     int v = value_ % 1000;
     if (v < 0) v = -v;
+    if (blankZero_) return v == 0 ? QString(3, ' ') : QString("%1").arg(v, 3, 10, QChar(' '));
     return QString("%1").arg(v, 3, 10, QChar('0'));
 }
 
@@ -105,7 +112,7 @@ void LedNumberWidget::paintEvent(QPaintEvent*) {
     const QColor on(255, 48, 32), off(60, 16, 12);
     for (int i = 0; i < 3; ++i) {
         const int digit = text[i].digitValue();
-        unsigned char bits = digit >= 0 ? kSegments[digit] : 0;  // a blank lights no segment
+        unsigned char bits = digit < 0 ? 0 : kSegments[digit];  // a blank: every segment dark
         double x0 = pad + i * cellW + cellW * 0.15;
         double w = cellW * 0.7, t = std::max(2.0, w * 0.18);
         double y0 = pad + 1, hh = (h - 2) / 2.0;

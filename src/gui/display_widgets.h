@@ -49,9 +49,11 @@ public:
     int value() const { return value_; }
     void setValue(int v);
     // The three digits shown: the value modulo 1000, with leading zeros;
-    // three blanks for 0 when blankWhenZero is on.
+    // three blanks for 0 when blankWhenZero is on; as a position panel
+    // (blankZero), without leading zeros and blank for 0.
     QString digits() const;
     void setBlankWhenZero(bool on);
+    void setBlankZero(bool on);
     QSize sizeHint() const override { return {60, 32}; }
 
 protected:
@@ -60,6 +62,7 @@ protected:
 private:
     int value_ = 0;
     bool blankWhenZero_ = false;
+    bool blankZero_ = false;
 };
 
 // A horizontal bar filled to a percentage, with the percentage in figures.

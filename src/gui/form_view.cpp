@@ -132,9 +132,12 @@ FormView::FormView(Form& form, QWidget* parent, std::unique_ptr<Form> owned)
     else if (auto* update = dynamic_cast<GetengForm*>(&form)) layoutUpdateWindow(*update, placer_, this);
     else layoutGeneric();
     chooseDefaultButton();
-    // The form's width; its height unless the layout needs less (a viewer
-    // takes its whole size: its panes use the room).
-    int height = dynamic_cast<ResponseViewerForm*>(&form) ? form.height() : std::min(form.height(), sizeHint().height());
+    // The form's width; its height unless the layout needs less (a viewer,
+    // or a window that is one text to read, takes its whole size: its panes
+    // use the room).
+    const bool reader = form.controls().size() == 1 && dynamic_cast<Memo*>(form.controls()[0]);
+    int height = dynamic_cast<ResponseViewerForm*>(&form) || reader ? form.height()
+                                                                    : std::min(form.height(), sizeHint().height());
     resize(QSize(form.width(), height).expandedTo(minimumSizeHint()));
     formListener_ = form.subscribe([this] { formChanged(); });
 }

@@ -22,6 +22,7 @@
 #include "binder.h"
 #include "forms/ui.h"
 #include "page_builder_view.h"
+#include "rank_tabs.h"
 #include "util/errors.h"
 
 namespace halvex {
@@ -81,6 +82,8 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent) : QMainWindow(parent), f
                         : i == 1 ? buildEngines(p)
                         : i == 2 ? buildSubmit(p)
                         : i == 3 ? buildPageBuilderPage(form.pagebuilder, p)
+                        : i == 4 ? buildSearchTab(p, form.searchtab)
+                        : i == 5 ? buildRankingTab(p, form.ranking)
                         : i == 6 ? buildOptions(p)
                                  : buildGeneric(p);
         const auto& pages = form.PageControl1.pages();
@@ -508,6 +511,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         closed_ = true;
         // A run in progress stops; it unwinds once this handler returns.
         form_.stopRunForClose();
+        form_.stopRankForClose();
         try {
             form_.FormClose();
         } catch (const AppError& err) {

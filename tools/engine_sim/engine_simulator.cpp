@@ -1,5 +1,7 @@
 #include "engine_simulator.h"
 
+#include "result_pages.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -213,6 +215,7 @@ std::string_view behaviourName(Behaviour b) {
         case Behaviour::Garbage: return "garbage";
         case Behaviour::Reset: return "reset";
         case Behaviour::Empty: return "empty";
+        case Behaviour::ResultPage: return "results";
         case Behaviour::Unknown: return "unknown";
         case Behaviour::BadRequest: return "badrequest";
     }
@@ -239,17 +242,18 @@ Behaviour behaviourFor(std::string_view target, int* slowMs) {
         return s;
     };
     std::string_view first = segment(path);
+    auto fallback = [&] { return resultRequestOf(target) ? Behaviour::ResultPage : Behaviour::Unknown; };
     static constexpr Behaviour kPlain[] = {Behaviour::Ok,       Behaviour::Found, Behaviour::Moved,
                                            Behaviour::DocFound, Behaviour::NotFound, Behaviour::Error,
                                            Behaviour::Hang,     Behaviour::Garbage, Behaviour::Reset,
                                            Behaviour::Empty};
     for (Behaviour b : kPlain)
         if (first == behaviourName(b)) return b;
-    if (first != "slow" || !path.starts_with("/")) return Behaviour::Unknown;
+    if (first != "slow" || !path.starts_with("/")) return fallback();
     path.remove_prefix(1);
     std::string_view ms = segment(path);
     if (ms.empty() || ms.size() > 9 || !std::all_of(ms.begin(), ms.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return Behaviour::Unknown;
+        return fallback();
     if (slowMs) *slowMs = std::min(std::stoi(std::string(ms)), kMaxSlowMs);
     return Behaviour::Slow;
 }
@@ -386,6 +390,53 @@ std::uint16_t EngineSimulator::unusedPort() {
     return p;
 }
 
+void EngineSimulator::setResults(std::string_view engine, std::vector<std::string> addresses) {
+    std::lock_guard lock(resultsMutex_);
+    EngineResults& e = results_[std::string(engine)];
+    e.set = true;
+    e.addresses = std::move(addresses);
+}
+
+void EngineSimulator::queueAnswers(std::string_view engine, std::vector<Behaviour> answers) {
+    std::lock_guard lock(resultsMutex_);
+    EngineResults& e = results_[std::string(engine)];
+    e.answers.insert(e.answers.end(), answers.begin(), answers.end());
+}
+
+std::optional<Behaviour> EngineSimulator::nextAnswer(const std::string& engine) {
+    std::lock_guard lock(resultsMutex_);
+    auto it = results_.find(engine);
+    if (it == results_.end() || it->second.answers.empty()) return std::nullopt;
+    Behaviour b = it->second.answers.front();
+    it->second.answers.erase(it->second.answers.begin());
+    return b;
+}
+
+std::string EngineSimulator::resultAnswer(const RecordedRequest& r, const std::string& base) {
+    const ResultRequest req = *resultRequestOf(r.target);
+    std::string html;
+    bool none;
+    {
+        std::lock_guard lock(resultsMutex_);
+        EngineResults& e = results_[req.engine];
+        if (!e.set) {
+            e.set = true;
+            e.addresses = defaultResults(req.engine);
+        }
+        none = e.addresses.empty();
+        if (!none) html = resultPage(req, e.addresses);
+    }
+    const bool body = r.method != "HEAD";
+    if (none && req.engine == "yh") {
+        // No directory match: the search goes on at Alta Vista.
+        const std::string to = base + "/cgi-bin/query?pg=q&what=web&kl=XX&q=" + req.phrase;
+        return response("302 Found", page("Document Moved", "This document has moved <a href=\"" + to + "\">here</a>."),
+                        "Location: " + to + "\r\n", body);
+    }
+    if (none) html = resultPage(req, {});
+    return response("200 OK", html, "", body);
+}
+
 void EngineSimulator::record(const RecordedRequest& r) {
     {
         std::lock_guard lock(mutex_);
@@ -414,6 +465,10 @@ void EngineSimulator::run() {
         RecordedRequest& r = c.head.request;
         r.body = c.in.substr(c.bodyStart, c.head.contentLength);
         r.behaviour = c.head.bad ? Behaviour::BadRequest : behaviourFor(r.target, &r.slowMs);
+        if (r.behaviour == Behaviour::ResultPage) {
+            r.engine = resultRequestOf(r.target)->engine;
+            if (auto queued = nextAnswer(r.engine)) r.behaviour = *queued == Behaviour::Slow ? Behaviour::ResultPage : *queued;
+        }
         record(r);
         switch (r.behaviour) {
             case Behaviour::Slow:
@@ -433,6 +488,10 @@ void EngineSimulator::run() {
                 return true;
             case Behaviour::Garbage:
                 c.out = junk();
+                c.state = State::Writing;
+                return true;
+            case Behaviour::ResultPage:
+                c.out = resultAnswer(r, base);
                 c.state = State::Writing;
                 return true;
             default:

@@ -16,7 +16,14 @@
 //   /garbage/...     a few hundred bytes of binary junk, no status line
 //   /reset/...       closes with a TCP reset
 //   /empty/...       closes without sending anything
+//   a result page    the search results of one of eight engines, paged as
+//                    that engine paged them (result_pages.h); Yahoo answers
+//                    "302 Found" to Alta Vista when it has no results
 //   anything else    404 Not Found
+//
+// Each engine's results are a list of addresses (setResults; until then
+// made-up ones), and its next result pages may be answered otherwise, as
+// queued with queueAnswers (an error, a hang, junk, ...).
 //
 // A request line that cannot be read at all gets "400 Bad Request".
 // The target may also be in absolute form (http://host:port/path), as a
@@ -32,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -53,6 +61,7 @@ enum class Behaviour {
     Garbage,
     Reset,
     Empty,
+    ResultPage,  // a search engine's result page
     Unknown,     // no such path: 404
     BadRequest,  // unreadable request line or Content-Length: 400
 };
@@ -89,6 +98,7 @@ struct RecordedRequest {
     std::string body;             // the Content-Length bytes that followed the head
     Behaviour behaviour = Behaviour::Unknown;
     int slowMs = 0;  // the delay, for Slow
+    std::string engine;  // the search engine ("is", ...) of a result-page request, else empty
 
     // The first header of that name, compared without regard to case.
     std::optional<std::string> header(std::string_view name) const;
@@ -128,6 +138,15 @@ public:
     // it is answered. Set it before start(); it must not call stop().
     void setObserver(std::function<void(const RecordedRequest&)> observer);
 
+    // The result addresses of an engine ("is", "yh", "av", "aol", "ly", "ex",
+    // "hb", "wc"), in rank order, whatever the phrase. An empty list: the
+    // engine finds nothing (Yahoo then redirects).
+    void setResults(std::string_view engine, std::vector<std::string> addresses);
+    // How the engine's next result-page requests are answered, one behaviour
+    // a request, in order: ResultPage is the page itself (so is Slow, at
+    // once), any other the answer of its path. Then pages again.
+    void queueAnswers(std::string_view engine, std::vector<Behaviour> answers);
+
     // A port on 127.0.0.1 that nothing listened on a moment ago: connecting
     // to it is refused.
     static std::uint16_t unusedPort();
@@ -136,6 +155,9 @@ private:
     struct Connection;
     void run();
     void record(const RecordedRequest& r);
+    // For a result-page request: the behaviour queued for it, if any.
+    std::optional<Behaviour> nextAnswer(const std::string& engine);
+    std::string resultAnswer(const RecordedRequest& r, const std::string& base);
 
     int listenFd_ = -1;
     int wakeRead_ = -1;
@@ -147,6 +169,14 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable recorded_;
     std::vector<RecordedRequest> requests_;
+
+    struct EngineResults {
+        bool set = false;
+        std::vector<std::string> addresses;
+        std::vector<Behaviour> answers;  // queued, first first
+    };
+    std::mutex resultsMutex_;
+    std::map<std::string, EngineResults> results_;
 };
 
 // One line describing a request, for logs: behaviour, method, target and body,

@@ -9,11 +9,14 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "engine_sim/engine_simulator.h"
+#include "engine_sim/result_pages.h"
 
 using halvex::sim::EngineSimulator;
 
@@ -21,6 +24,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: halvex-engine-sim [--port N] [--log FILE] [--port-file FILE] [--verbose]\n"
+    "                         [--place ENGINE:POSITION:ADDRESS]... [--no-results ENGINE]...\n"
     "       halvex-engine-sim --unused-port\n"
     "\n"
     "Answers HTTP/1.0 requests on 127.0.0.1 the way search engines' submission\n"
@@ -40,6 +44,13 @@ const char kUsage[] =
     "  /empty/...      closes the connection without a word\n"
     "  anything else   404 Not Found\n"
     "\n"
+    "Result pages of eight search engines (ENGINE: is InfoSeek, yh Yahoo, av Alta\n"
+    "Vista, aol AOL NetFind, ly Lycos, ex Excite, hb HotBot, wc WebCrawler), paged\n"
+    "as each engine paged them: /Titles, /search, /cgi-bin/query, /search.gw,\n"
+    "/cgi-bin/pursuit, /TOKEN/hResult.html, /cgi-bin/WebQuery. Each engine lists\n"
+    "600 made-up addresses for any phrase; Yahoo without results redirects to\n"
+    "Alta Vista (302 Found).\n"
+    "\n"
     "Absolute targets (http://host:port/path, as sent through a proxy) work too.\n"
     "A refused connection needs no server: use a port nothing listens on.\n"
     "\n"
@@ -51,6 +62,10 @@ const char kUsage[] =
     "  --port-file FILE  write the port number into FILE once listening\n"
     "  --verbose, -v     print the request lines on standard output as well\n"
     "  --unused-port     print a port on which nothing listens, and exit\n"
+    "  --place ENGINE:POSITION:ADDRESS\n"
+    "                    list ADDRESS at POSITION (1 to 600) of ENGINE's results\n"
+    "  --no-results ENGINE\n"
+    "                    ENGINE finds nothing\n"
     "  --help, -h        this text\n"
     "\n"
     "Exit status: 0 after a signal, 1 when the port cannot be opened, 2 usage error.\n";
@@ -86,6 +101,17 @@ int main(int argc, char** argv) {
     long port = 0;
     std::string logPath, portFile;
     bool verbose = false;
+    std::map<std::string, std::vector<std::string>> results;
+    auto engineKnown = [](const std::string& e) {
+        for (const char* k : halvex::sim::kResultEngines)
+            if (e == k) return true;
+        return false;
+    };
+    auto resultsOf = [&](const std::string& e) -> std::vector<std::string>& {
+        auto it = results.find(e);
+        if (it == results.end()) it = results.emplace(e, halvex::sim::defaultResults(e)).first;
+        return it->second;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char*) -> const char* {
@@ -112,6 +138,24 @@ int main(int argc, char** argv) {
             const char* v = value("--port-file");
             if (!v) return usage("--port-file needs a file");
             portFile = v;
+        } else if (a == "--place") {
+            const char* v = value("--place");
+            std::string spec = v ? v : "";
+            std::size_t c1 = spec.find(':'), c2 = c1 == std::string::npos ? c1 : spec.find(':', c1 + 1);
+            if (c2 == std::string::npos) return usage("--place needs ENGINE:POSITION:ADDRESS");
+            std::string engine = spec.substr(0, c1), pos = spec.substr(c1 + 1, c2 - c1 - 1);
+            char* end = nullptr;
+            long n = std::strtol(pos.c_str(), &end, 10);
+            if (!engineKnown(engine)) return usage("unknown engine '" + engine + "'");
+            if (pos.empty() || *end || n < 1 || n > halvex::sim::kDefaultResults)
+                return usage("--place needs a position from 1 to " + std::to_string(halvex::sim::kDefaultResults));
+            std::vector<std::string>& list = resultsOf(engine);
+            if (list.empty()) list = halvex::sim::defaultResults(engine);
+            list[static_cast<std::size_t>(n - 1)] = spec.substr(c2 + 1);
+        } else if (a == "--no-results") {
+            const char* v = value("--no-results");
+            if (!v || !engineKnown(v)) return usage("--no-results needs an engine (is, yh, av, aol, ly, ex, hb, wc)");
+            resultsOf(v).clear();
         } else {
             return usage("unknown argument '" + a + "'");
         }
@@ -135,6 +179,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     EngineSimulator sim;
+    for (auto& [engine, list] : results) sim.setResults(engine, std::move(list));
     std::mutex outMutex;
     sim.setObserver([&](const halvex::sim::RecordedRequest& r) {
         std::string line = now() + "\t" + halvex::sim::logLine(r) + "\n";

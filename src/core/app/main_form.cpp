@@ -43,16 +43,6 @@ SubmitTab::SubmitTab(Form& form) : f(form) {
     for (Button* b : {&htmlbtn, &textbtn, &emailbtn}) b->setEnabled(false);
 }
 
-SearchTab::SearchTab(Form& form) : f(form) {
-    for (RadioButton* r : {&isradio, &yahooradio, &avradio, &lycosradio, &aolradio, &exciteradio, &hbradio, &wcradio})
-        r->setHint("Select a search engine for this lookup.");
-    search.setSimple(true);
-    search.setSorted(true);
-    search.setHint("Select a URL or enter keywords to search for in the search engines.");
-}
-
-RankingTab::RankingTab(Form& form) : f(form) {}
-
 OptionsTab::OptionsTab(Form& form) : f(form) {
     timeoutcb.setItems({"5", "10", "15", "20", "25", "30", "40", "50", "60", "70", "80", "90", "100", "110", "120"});
     proxyserver.setEnabled(false);
@@ -188,6 +178,7 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     Help2.onClick = [this] { Help2Click(); };
     Exit1.onClick = [this] { Exit1Click(); };
     About1.onClick = [this] { About1Click(); };
+    wireRanking();
     HomePage1.onClick = [this] {
         if (!this->ui().openUrl(kMakerUrl)) this->ui().showMessage("Couldn't launch default browser");
     };
@@ -464,6 +455,7 @@ void MainForm::PageControl1Change() {
     const std::string& page = PageControl1.pages()[PageControl1.activePageIndex()].name;
     if (page == "TabSheet3" && !quietTabSwitch_) TabSheet3Enter();
     if (page == "TabSheet4") TabSheet4Enter();
+    if (page == "TabSheet6") TabSheet6Enter();
 }
 
 void MainForm::PageControl1Enter() {

@@ -20,6 +20,10 @@
 #include "net/http_client.h"
 #include "page/page_builder_tab.h"
 #include "pump/event_pump.h"
+#include "rank/rank_check.h"
+#include "rank/ranking_report.h"
+#include "rank/ranking_tab.h"
+#include "rank/url_launcher.h"
 #include "submit/submission_report.h"
 #include "submit/submission_run.h"
 
@@ -126,26 +130,6 @@ struct SubmitTab {
     Button htmlbtn{f, "htmlbtn", "HTML"};
     Button textbtn{f, "textbtn", "Text"};
     Button emailbtn{f, "emailbtn", "E-Mail"};
-};
-
-struct SearchTab {
-    explicit SearchTab(Form& f);
-    Form& f;
-    RadioButton isradio{f, "isradio", "InfoSeek", "engine"};
-    RadioButton yahooradio{f, "yahooradio", "Yahoo", "engine"};
-    RadioButton avradio{f, "avradio", "Alta Vista", "engine"};
-    RadioButton lycosradio{f, "lycosradio", "Lycos", "engine"};
-    RadioButton aolradio{f, "aolradio", "AOL Net Find", "engine"};
-    RadioButton exciteradio{f, "exciteradio", "Excite", "engine"};
-    RadioButton hbradio{f, "hbradio", "Hot Bot", "engine"};
-    RadioButton wcradio{f, "wcradio", "Web Crawler", "engine"};
-    ComboBox search{f, "search"};
-    Button BitBtn11{f, "BitBtn11", "Check Site"};
-};
-
-struct RankingTab {
-    explicit RankingTab(Form& f);
-    Form& f;
 };
 
 struct OptionsTab {
@@ -313,6 +297,26 @@ public:
     // --- engine-data update (main_form_update.cpp)
     void UpdatebtnClick();    // "Update Engine Data": the update window, then the catalogue again
     void updatefilesClick();  // File, "Update Data Files": presses "Update Engine Data"
+    // --- Ranking and Search tabs (main_form_rank.cpp)
+    void rankbtnClick();         // "Rank Site"
+    void ranktextbtnClick();     // "TEXT Report"
+    void rankhtmlbtnClick();     // "HTML Report"
+    void debugbClick();          // shows the page box
+    void FlatButton5Click();     // "Search Information"
+    void sitetorankeditDropDown();
+    void TabSheet6Enter();       // the Search tab is entered
+    void BitBtn11Click();        // "Check Site"
+    // What a ranking report shows, read from the window now.
+    RankingReportData rankReportData() const;
+    // Write the ranking reports to the file. Throw FileError.
+    void ranktxt(const std::string& fileName);
+    void wrhtm(const std::string& fileName);
+    // The address "Check Site" opens for the selected engine and the text
+    // of the search box; empty when no engine is selected. Throws FileError
+    // when data/hosts.hvx cannot be read.
+    std::string lookupAddress() const;
+    // The window is closing: a rank check in progress ends at once.
+    void stopRankForClose() { rankcheck.cancel(); }
 
     // --- error log (Options tab and its viewer)
     void viewlogbtnClick();
@@ -393,6 +397,9 @@ public:
     // The HTTP clients: HTTP1 submits, HTTP2 checks rankings.
     HttpClient HTTP1;
     HttpClient HTTP2;
+    // The rank check over HTTP2, and the browser launcher of the lookup.
+    RankCheck rankcheck{ranking, HTTP2, ui()};
+    UrlLauncher gourl;
 
 private:
     void readSettings();
@@ -423,6 +430,7 @@ private:
     void playIf(const CheckBox& check, const Edit& file);
     void pumpEvents();
     void switchResponseViewerOn();
+    void wireRanking();
     std::string appTitle_;
     // What start-up restored; the close writes back only these.
     bool settingsRead_ = false;

@@ -296,6 +296,10 @@ void ComboBox::enter() {
     if (enabled() && onEnter) onEnter();
 }
 
+void ComboBox::dropDown() {
+    if (enabled() && onDropDown) onDropDown();
+}
+
 // --- CheckBox, RadioButton
 
 CheckBox::CheckBox(Form& owner, std::string name, std::string caption) : Control(owner, std::move(name)), caption_(std::move(caption)) {}
@@ -305,6 +309,12 @@ void CheckBox::setChecked(bool on) {
     checked_ = on;
     notify();
     if (onClick) onClick();
+}
+
+void CheckBox::setCaption(std::string c) {
+    if (c == caption_) return;
+    caption_ = std::move(c);
+    notify();
 }
 
 RadioButton::RadioButton(Form& owner, std::string name, std::string caption, std::string group)
@@ -353,6 +363,41 @@ LedNumber::LedNumber(Form& owner, std::string name) : Control(owner, std::move(n
 void LedNumber::setValue(int v) {
     if (v == value_) return;
     value_ = v;
+    notify();
+}
+
+LedPanel::LedPanel(Form& owner, std::string name) : Control(owner, std::move(name)) {}
+
+void LedPanel::setValue(int v) {
+    v = v < 0 ? 0 : v > kMax ? kMax : v;
+    if (v == value_) return;
+    value_ = v;
+    notify();
+}
+
+AppendMemo::AppendMemo(Form& owner, std::string name) : Control(owner, std::move(name)) {}
+
+void AppendMemo::clear() {
+    text_.clear();
+    truncated_ = false;
+    ++generation_;
+    notify();
+}
+
+std::size_t AppendMemo::append(std::string_view s) {
+    std::size_t take = s.size();
+    if (maxLength_ > 0 && text_.size() + take > maxLength_) {
+        take = maxLength_ > text_.size() ? maxLength_ - text_.size() : 0;
+        truncated_ = true;
+    }
+    text_.append(s.substr(0, take));
+    if (take > 0 || truncated_) notify();
+    return take;
+}
+
+void AppendMemo::setWordWrap(bool on) {
+    if (on == wordWrap_) return;
+    wordWrap_ = on;
     notify();
 }
 

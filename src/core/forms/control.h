@@ -201,6 +201,9 @@ public:
     // The focus enters the box: runs onEnter.
     void enter();
     std::function<void()> onEnter;
+    // The list is about to drop down: runs onDropDown (which may refill it).
+    void dropDown();
+    std::function<void()> onDropDown;
 
 private:
     std::string text_;
@@ -212,6 +215,7 @@ class CheckBox : public Control {
 public:
     CheckBox(Form& owner, std::string name, std::string caption = {});
     const std::string& caption() const { return caption_; }
+    void setCaption(std::string c);
     bool checked() const { return checked_; }
     // Changing the state runs onClick, as a click would.
     void setChecked(bool on);
@@ -268,6 +272,49 @@ public:
 
 private:
     int value_ = 0;
+};
+
+// A panel of three seven-segment digits showing a number from 0 to 999;
+// 0 shows as a blank panel. Values outside the range are held at its ends.
+class LedPanel : public Control {
+public:
+    LedPanel(Form& owner, std::string name);
+    int value() const { return value_; }
+    void setValue(int v);
+    static constexpr int kMax = 999;
+
+private:
+    int value_ = 0;
+};
+
+// A multi-line text box that holds its text as one string, exactly as given
+// (line breaks and all), and grows at its end: a page arriving piece by
+// piece. Appending costs only the piece, and a view appends it too instead
+// of showing the whole text anew. Text beyond maxLength is cut off.
+class AppendMemo : public Control {
+public:
+    AppendMemo(Form& owner, std::string name);
+    const std::string& text() const { return text_; }
+    void clear();
+    // Appends the text, or as much of it as maxLength leaves room for;
+    // returns how many bytes were taken.
+    std::size_t append(std::string_view s);
+    // 0: no limit.
+    std::size_t maxLength() const { return maxLength_; }
+    void setMaxLength(std::size_t n) { maxLength_ = n; }
+    // Whether text was cut off since the last clear.
+    bool truncated() const { return truncated_; }
+    // Counts the clears, so a view tells a text that grew from a new one.
+    unsigned generation() const { return generation_; }
+    bool wordWrap() const { return wordWrap_; }
+    void setWordWrap(bool on);
+
+private:
+    std::string text_;
+    std::size_t maxLength_ = 0;
+    bool truncated_ = false;
+    unsigned generation_ = 0;
+    bool wordWrap_ = true;
 };
 
 // A progress gauge from minValue to maxValue.

@@ -316,3 +316,35 @@ TEST(EngineSimulator, LogLineKeepsOneRequestOnOneLine) {
     r.slowMs = 5;
     EXPECT_EQ(logLine(r), "slow(5ms)\tPOST\t/slow/5/add?a=b c\tt=x\\ty\\r\\nz\\\\\\x00\\x7f\xe9&");
 }
+
+TEST(EngineSimulator, ResultPagesListTheEnginesResultsPageByPage) {
+    EngineSimulator sim;
+    sim.start();
+    sim.setResults("wc", {"http://a.example/", "http://b.example/"});
+    sim.setResults("yh", {});
+    sim.queueAnswers("wc", {Behaviour::Error});
+
+    // A queued answer first, then the page; the request is known for its engine.
+    EXPECT_EQ(statusLine(talk(sim.port(), request("GET", "/cgi-bin/WebQuery?search=x&start=0", "")).bytes),
+              "HTTP/1.0 500 Internal Server Error");
+    Reply page = talk(sim.port(), request("GET", "/cgi-bin/WebQuery?search=x&src=wc_more&perPage=50&start=0", ""));
+    EXPECT_EQ(statusLine(page.bytes), "HTTP/1.0 200 OK");
+    EXPECT_NE(page.bytes.find("% </B><A HREF=\"http://a.example/\">Result 1 of the search</A>"), std::string::npos);
+    EXPECT_NE(page.bytes.find("% </B><A HREF=\"http://b.example/\">Result 2 of the search</A>"), std::string::npos);
+    // Past the last result: a page without entries.
+    Reply past = talk(sim.port(), request("GET", "/cgi-bin/WebQuery?search=x&start=50", ""));
+    EXPECT_EQ(statusLine(past.bytes), "HTTP/1.0 200 OK");
+    EXPECT_EQ(past.bytes.find("% </B>"), std::string::npos);
+    // Yahoo without results passes the search on to Alta Vista.
+    Reply yahoo = talk(sim.port(), request("GET", "/search?o=1&p=web+tools&b=0", ""));
+    EXPECT_EQ(statusLine(yahoo.bytes), "HTTP/1.0 302 Found");
+    EXPECT_TRUE(hasHeader(yahoo.bytes, "Location: " + sim.baseUrl() + "/cgi-bin/query?pg=q&what=web&kl=XX&q=web+tools"));
+
+    auto recorded = sim.requests();
+    ASSERT_EQ(recorded.size(), 4u);
+    EXPECT_EQ(recorded[0].behaviour, Behaviour::Error);
+    EXPECT_EQ(recorded[1].behaviour, Behaviour::ResultPage);
+    EXPECT_EQ(recorded[1].engine, "wc");
+    EXPECT_EQ(recorded[3].engine, "yh");
+    sim.stop();
+}

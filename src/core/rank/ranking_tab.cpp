@@ -1,0 +1,43 @@
+#include "rank/ranking_tab.h"
+
+namespace halvex {
+
+RankingTab::RankingTab(Form& form)
+    : f(form),
+      rows_{{&iscb, &isled, &isdigit}, {&yhcb, &yhled, &yhdigit}, {&avcb, &avled, &avdigit},
+            {&aolcb, &aolled, &aoldigit}, {&lycb, &lyled, &lydigit}, {&excb, &exled, &exdigit},
+            {&hbcb, &hbled, &hbdigit}, {&wccb, &wcled, &wcdigit}} {
+    sitetorankedit.setHint("Enter your website here.");
+    depthedit.setItems({"50", "100", "150", "200", "250", "300", "350", "400", "450", "500"});
+    depthedit.setText("50");
+    // Every engine is checked unless the person unticks it.
+    for (int i = 0; i < kRankEngines; ++i) check(i).setChecked(true);
+    rankbtn.setHint("Start the ranking process.");
+    rankmemo.setVisible(false);
+    rankmemo.setWordWrap(false);
+    // E-mail reports need the mail client, which this build does not have.
+    rankemailbtn.setEnabled(false);
+}
+
+SearchTab::SearchTab(Form& form)
+    : f(form), radios_{&isradio, &yahooradio, &avradio, &lycosradio, &aolradio, &exciteradio, &hbradio, &wcradio} {
+    for (RadioButton* r : radios_) r->setHint("Select a search engine for this lookup.");
+    search.setSimple(true);
+    search.setSorted(true);
+    search.setHint("Select a URL or enter keywords to search for in the search engines.");
+}
+
+int SearchTab::radioEngine(int i) {
+    // Lycos stands before AOL Net Find here, after it in the rank check.
+    static constexpr int kEngines[kRadios] = {kInfoSeek, kYahoo,  kAltaVista, kLycos,
+                                              kAolNetFind, kExcite, kHotBot,   kWebCrawler};
+    return kEngines[i];
+}
+
+int SearchTab::selectedEngine() const {
+    for (int i = 0; i < kRadios; ++i)
+        if (radios_[i]->checked()) return radioEngine(i);
+    return -1;
+}
+
+}  // namespace halvex
