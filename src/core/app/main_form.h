@@ -165,6 +165,11 @@ struct OptionsTab {
     Edit proxyserver{f, "proxyserver"};
     Label proxyportlabel{f, "proxyportlabel", "Port"};
     Edit proxyport{f, "proxyport"};
+    // The certificates that https:// servers are checked against.
+    GroupBox tlsgroup{f, "tlsgroup", "Secure Connections"};
+    Label cafilelabel{f, "cafilelabel", "CA File:"};
+    Edit cafile{f, "cafile"};
+    Button cafilebtn{f, "cafilebtn"};
     GroupBox emailgroup{f, "emailgroup", "E-Mail Reports"};
     Label smtpservlabel{f, "smtpservlabel", "SMTP Server:"};
     Edit smtpserv{f, "smtpserv"};
@@ -260,6 +265,8 @@ public:
     void proxycheckClick();
     void proxyserverChange();
     void proxyportChange();
+    void cafileChange();
+    void cafilebtnClick();
     void BitBtn12Click();
     void BitBtn15Click();
     void BitBtn16Click();
