@@ -10,12 +10,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "support/cli_run.h"
 
 namespace halvex::test {
 
 std::string makeTestCa(const std::string& dir, bool chain) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
     std::string cmd = "bash " + shellQuote(std::string(HALVEX_SOURCE_DIR) + "/scripts/make-test-ca.sh") + " " +
                       shellQuote(dir) + (chain ? " --chain" : "") + " >" + shellQuote(dir + "/make-test-ca.log") + " 2>&1";
     int rc = std::system(cmd.c_str());
