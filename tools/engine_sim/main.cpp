@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "engine_sim/engine_simulator.h"
+#include "engine_sim/tls_front.h"
 
 using halvex::sim::EngineSimulator;
 
@@ -21,6 +22,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: halvex-engine-sim [--port N] [--log FILE] [--port-file FILE] [--verbose]\n"
+    "       halvex-engine-sim ... --tls-cert FILE --tls-key FILE [--tls-port N]\n"
     "       halvex-engine-sim --unused-port\n"
     "\n"
     "Answers HTTP/1.0 requests on 127.0.0.1 the way search engines' submission\n"
@@ -51,6 +53,12 @@ const char kUsage[] =
     "  --port-file FILE  write the port number into FILE once listening\n"
     "  --verbose, -v     print the request lines on standard output as well\n"
     "  --unused-port     print a port on which nothing listens, and exit\n"
+    "  --tls-cert FILE   also listen for https:// with this certificate chain (PEM;\n"
+    "                    scripts/make-test-ca.sh makes one, valid.pem, and the\n"
+    "                    ca.pem that Halvex is to be given as its CA File)\n"
+    "  --tls-key FILE    the certificate's key\n"
+    "  --tls-port N      the https:// port (default: any free port)\n"
+    "  --tls-port-file FILE  write the https:// port number into FILE\n"
     "  --help, -h        this text\n"
     "\n"
     "Exit status: 0 after a signal, 1 when the port cannot be opened, 2 usage error.\n";
@@ -85,6 +93,8 @@ bool writePortFile(const std::string& path, std::uint16_t port) {
 int main(int argc, char** argv) {
     long port = 0;
     std::string logPath, portFile;
+    std::string tlsCert, tlsKey, tlsPortFile;
+    long tlsPort = 0;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -104,6 +114,15 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             if (!v || !*v || (port = std::strtol(v, &end, 10), *end) || port < 0 || port > 65535)
                 return usage("--port needs a number from 0 to 65535");
+        } else if (a == "--tls-cert" || a == "--tls-key" || a == "--tls-port-file") {
+            const char* v = value(a.c_str());
+            if (!v) return usage(a + " needs a file");
+            (a == "--tls-cert" ? tlsCert : a == "--tls-key" ? tlsKey : tlsPortFile) = v;
+        } else if (a == "--tls-port") {
+            const char* v = value("--tls-port");
+            char* end = nullptr;
+            if (!v || !*v || (tlsPort = std::strtol(v, &end, 10), *end) || tlsPort < 0 || tlsPort > 65535)
+                return usage("--tls-port needs a number from 0 to 65535");
         } else if (a == "--log") {
             const char* v = value("--log");
             if (!v) return usage("--log needs a file");
@@ -154,9 +173,26 @@ int main(int argc, char** argv) {
     }
     std::cout << "listening on 127.0.0.1:" << sim.port() << std::endl;
 
+    halvex::sim::TlsFront tls;
+    if (!tlsCert.empty() || !tlsKey.empty()) {
+        if (tlsCert.empty() || tlsKey.empty()) return usage("--tls-cert and --tls-key go together");
+        try {
+            tls.start(sim.port(), tlsCert, tlsKey, static_cast<std::uint16_t>(tlsPort));
+        } catch (const std::exception& e) {
+            std::cerr << "halvex-engine-sim: " << e.what() << "\n";
+            return 1;
+        }
+        if (!tlsPortFile.empty() && !writePortFile(tlsPortFile, tls.port())) {
+            std::cerr << "halvex-engine-sim: cannot write " << tlsPortFile << "\n";
+            return 1;
+        }
+        std::cout << "https:// on 127.0.0.1:" << tls.port() << std::endl;
+    }
+
     int sig = 0;
     while (sigwait(&stopSignals, &sig) != 0) {
     }
+    tls.stop();
     sim.stop();
     return 0;
 }
