@@ -139,7 +139,8 @@ int runHttp(Context& ctx, const std::vector<std::string>& args) {
     client.OnStartTransfer = [&] { err << "StartTransfer\n"; };
     client.OnTransfer = [&](std::int64_t total, std::string_view piece) {
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        err << "Transfer " << total << "\n";
+        // One write per line: a long download has many of them.
+        err << ("Transfer " + std::to_string(total) + "\n");
     };
     client.OnEndTransfer = [&] { err << "EndTransfer\n"; };
     client.OnDisconnected = [&](int code, const std::string& d) { err << "Disconnected " << code << " " << d << "\n"; };

@@ -290,7 +290,7 @@ void HttpClient::perform(const char* method, bool withBody) {
     std::unique_ptr<TlsConnection> tls;
     if (secure) {
         try {
-            tls = std::make_unique<TlsConnection>(caFile_, host_);
+            tls = std::make_unique<TlsConnection>(caFile_, host_, port_);
         } catch (const TlsError& e) {
             throw HttpError(e.code(), e.text());
         }

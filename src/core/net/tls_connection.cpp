@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -22,16 +23,63 @@ namespace {
 
 constexpr int kWaitRoundMs = 250;
 constexpr std::size_t kContextsKept = 4;
+constexpr std::size_t kSessionsKept = 64;
 
 // One client context per trust source, made once: reading the system's
 // trust store costs far more than a handshake. A CA file that changes on
-// disk is read again.
+// disk is read again. Each keeps the last session of every server
+// ("host:port") it verified, so that the next connection resumes it, as
+// browsers do; a new trust source starts without any.
 struct CachedContext {
     std::string caFile;
     struct stat st {};
     SSL_CTX* ctx = nullptr;
-    ~CachedContext() { SSL_CTX_free(ctx); }
+    std::map<std::string, SSL_SESSION*> sessions;
+    ~CachedContext() {
+        for (auto& [key, session] : sessions) SSL_SESSION_free(session);
+        SSL_CTX_free(ctx);
+    }
+    void forget(const std::string& key) {
+        auto it = sessions.find(key);
+        if (it == sessions.end()) return;
+        SSL_SESSION_free(it->second);
+        sessions.erase(it);
+    }
 };
+
+std::vector<std::unique_ptr<CachedContext>>& contexts() {
+    // OpenSSL is set up before the cache exists, so that the cache is gone
+    // before OpenSSL cleans up at exit.
+    static const bool initialised = OPENSSL_init_ssl(0, nullptr) == 1;
+    static std::vector<std::unique_ptr<CachedContext>> cache;
+    if (!initialised) throw TlsError(kTlsErrHandshake, "Cannot set up TLS.");
+    return cache;
+}
+
+CachedContext* contextOf(const SSL* ssl) {
+    SSL_CTX* ctx = SSL_get_SSL_CTX(ssl);
+    for (auto& c : contexts())
+        if (c->ctx == ctx) return c.get();
+    return nullptr;
+}
+
+// The key of the connection's server, kept with the SSL object.
+int sessionKeyIndex() {
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// A session the server has handed out (TLS 1.3 sends them after the
+// handshake); it replaces the one kept for that server.
+int keepSession(SSL* ssl, SSL_SESSION* session) {
+    auto* key = static_cast<const std::string*>(SSL_get_ex_data(ssl, sessionKeyIndex()));
+    CachedContext* c = contextOf(ssl);
+    if (!key || !c || !SSL_SESSION_is_resumable(session)) return 0;
+    c->forget(*key);
+    if (c->sessions.size() >= kSessionsKept) c->forget(c->sessions.begin()->first);
+    c->sessions[*key] = session;
+    return 1;  // ours now
+}
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
@@ -54,6 +102,8 @@ SSL_CTX* newContext(const std::string& caFile) {
     SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     // Fewer, larger reads from the socket during a long download.
     SSL_CTX_set_read_ahead(ctx, 1);
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(ctx, keepSession);
     bool loaded = caFile.empty() ? SSL_CTX_set_default_verify_paths(ctx) == 1
                                  : SSL_CTX_load_verify_file(ctx, caFile.c_str()) == 1;
     if (!loaded) {
@@ -67,12 +117,8 @@ SSL_CTX* newContext(const std::string& caFile) {
     return ctx;
 }
 
-SSL_CTX* clientContext(const std::string& caFile) {
-    // OpenSSL is set up before the cache exists, so that the cache is gone
-    // before OpenSSL cleans up at exit.
-    static const bool initialised = OPENSSL_init_ssl(0, nullptr) == 1;
-    static std::vector<std::unique_ptr<CachedContext>> cache;
-    if (!initialised) throw TlsError(kTlsErrHandshake, "Cannot set up TLS.");
+CachedContext& clientContext(const std::string& caFile) {
+    auto& cache = contexts();
 
     struct stat st {};
     if (!caFile.empty() && ::stat(caFile.c_str(), &st) != 0)
@@ -80,7 +126,7 @@ SSL_CTX* clientContext(const std::string& caFile) {
     for (std::size_t i = 0; i < cache.size(); ++i) {
         CachedContext& c = *cache[i];
         if (c.caFile != caFile) continue;
-        if (caFile.empty() || sameFile(c.st, st)) return c.ctx;
+        if (caFile.empty() || sameFile(c.st, st)) return c;
         cache.erase(cache.begin() + static_cast<std::ptrdiff_t>(i));
         break;
     }
@@ -90,7 +136,7 @@ SSL_CTX* clientContext(const std::string& caFile) {
     entry->ctx = newContext(caFile);
     if (cache.size() >= kContextsKept) cache.erase(cache.begin());
     cache.push_back(std::move(entry));
-    return cache.back()->ctx;
+    return *cache.back();
 }
 
 bool isDottedAddress(const std::string& host) {
@@ -169,10 +215,13 @@ struct TlsConnection::SocketBio {
 TlsError::TlsError(int code, const std::string& text, bool fromSocket)
     : std::runtime_error(std::to_string(code) + ": " + text), code_(code), text_(text), fromSocket_(fromSocket) {}
 
-TlsConnection::TlsConnection(const std::string& caFile, std::string host) : host_(std::move(host)) {
-    SSL_CTX* ctx = clientContext(caFile);
-    ssl_ = SSL_new(ctx);
+TlsConnection::TlsConnection(const std::string& caFile, std::string host, std::uint16_t port)
+    : host_(std::move(host)), sessionKey_(host_ + ":" + std::to_string(port)) {
+    CachedContext& context = clientContext(caFile);
+    ssl_ = SSL_new(context.ctx);
     if (!ssl_) throw TlsError(kTlsErrHandshake, "Cannot set up TLS (" + lastReason("out of memory") + ").");
+    SSL_set_ex_data(ssl_, sessionKeyIndex(), &sessionKey_);
+    if (auto it = context.sessions.find(sessionKey_); it != context.sessions.end()) SSL_set_session(ssl_, it->second);
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     if (isDottedAddress(host_)) {
@@ -219,7 +268,8 @@ void TlsConnection::handshake(int fd, Wait wait) {
 }
 
 void TlsConnection::fail(int sslError, bool inHandshake) {
-    closed_ = true;  // no TLS close after a failure
+    failed_ = true;  // no TLS close after a failure
+    if (CachedContext* c = contextOf(ssl_)) c->forget(sessionKey_);  // the next connection starts afresh
     if (bio_ && bio_->err) {
         int code = socketErrorFromErrno(bio_->err);
         ERR_clear_error();
@@ -250,14 +300,14 @@ void TlsConnection::fail(int sslError, bool inHandshake) {
 }
 
 ssize_t TlsConnection::readSome(char* buffer, std::size_t size) {
-    if (closed_) return 0;
+    if (peerClosed_) return 0;
     ERR_clear_error();
     std::size_t got = 0;
     if (SSL_read_ex(ssl_, buffer, size, &got) == 1) return static_cast<ssize_t>(got);
     int e = SSL_get_error(ssl_, 0);
     switch (e) {
     case SSL_ERROR_ZERO_RETURN:
-        closed_ = true;
+        peerClosed_ = true;
         return 0;
     case SSL_ERROR_WANT_READ:
         want_ = POLLIN;
@@ -270,7 +320,7 @@ ssize_t TlsConnection::readSome(char* buffer, std::size_t size) {
     }
 }
 
-bool TlsConnection::pending() const { return !closed_ && SSL_has_pending(ssl_) == 1; }
+bool TlsConnection::pending() const { return !peerClosed_ && !failed_ && SSL_has_pending(ssl_) == 1; }
 
 std::size_t TlsConnection::read(char* buffer, std::size_t size) {
     for (;;) {
@@ -297,8 +347,10 @@ void TlsConnection::write(const char* data, std::size_t size) {
 }
 
 void TlsConnection::shutdown() {
-    if (!bio_ || closed_ || !SSL_is_init_finished(ssl_)) return;
-    closed_ = true;
+    // Also in answer to the peer's close. A connection ended without it
+    // cannot be resumed.
+    if (!bio_ || failed_ || shutdownSent_ || !SSL_is_init_finished(ssl_)) return;
+    shutdownSent_ = true;
     // A few rounds at most: the close is one small record.
     for (int round = 0; round < 8; ++round) {
         ERR_clear_error();
@@ -311,6 +363,8 @@ void TlsConnection::shutdown() {
 }
 
 std::string TlsConnection::protocol() const { return SSL_get_version(ssl_); }
+
+bool TlsConnection::resumed() const { return SSL_session_reused(ssl_) == 1; }
 
 std::string TlsConnection::cipher() const {
     const char* c = SSL_get_cipher_name(ssl_);

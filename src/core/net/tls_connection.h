@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -59,10 +60,11 @@ public:
     // POLLOUT) or a short bound passes; may throw to abort the operation.
     using Wait = std::function<void(short events)>;
 
-    // Prepares a connection to host (a name or a dotted address) that trusts
-    // the certificates in caFile (PEM), or the system's when it is empty.
-    // Throws TlsError kTlsErrCaFile when caFile cannot be used.
-    TlsConnection(const std::string& caFile, std::string host);
+    // Prepares a connection to host (a name or a dotted address) and port
+    // that trusts the certificates in caFile (PEM), or the system's when it
+    // is empty. The last session with that server is resumed when the
+    // server agrees. Throws TlsError kTlsErrCaFile when caFile cannot be used.
+    TlsConnection(const std::string& caFile, std::string host, std::uint16_t port);
     ~TlsConnection();
     TlsConnection(const TlsConnection&) = delete;
     TlsConnection& operator=(const TlsConnection&) = delete;
@@ -91,9 +93,10 @@ public:
 
     const std::string& host() const { return host_; }
     // The protocol and cipher after the handshake ("TLSv1.3",
-    // "TLS_AES_256_GCM_SHA384").
+    // "TLS_AES_256_GCM_SHA384"), and whether an earlier session was resumed.
     std::string protocol() const;
     std::string cipher() const;
+    bool resumed() const;
 
 private:
     struct SocketBio;
@@ -101,11 +104,14 @@ private:
     void waitFor(short events);
 
     std::string host_;
+    std::string sessionKey_;
     ssl_st* ssl_ = nullptr;
     SocketBio* bio_ = nullptr;
     Wait wait_;
     short want_ = 0;
-    bool closed_ = false;
+    bool peerClosed_ = false;    // the peer's TLS close came
+    bool failed_ = false;        // an error ended the connection
+    bool shutdownSent_ = false;
 };
 
 }  // namespace halvex

@@ -2,8 +2,13 @@
 // certificates (one valid, one for another host, one expired, one signed by
 // itself) and tinyproxy for the CONNECT tunnel, each on a free port of
 // 127.0.0.1 with a configuration of its own.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <random>
@@ -13,6 +18,7 @@
 #include "core/net/net_test_support.h"
 #include "core/net/tls_test_support.h"
 #include "net/http_client.h"
+#include "net/tls_connection.h"
 
 using namespace halvex;
 using namespace halvex::test;
@@ -232,4 +238,55 @@ TEST_F(HttpsServers, ThroughTinyproxyInAConnectTunnel) {
     // The proxy's own refusal.
     c.setURL(at("127.0.0.1", freePort()));
     EXPECT_EQ(run(c, httpGet).error, "157: 500 Unable to connect");
+}
+
+namespace {
+
+int connectTo(std::uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return -1;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+// One GET over the TLS layer alone; whether its session was resumed.
+bool getResumed(const std::string& caFile, std::uint16_t port) {
+    int fd = connectTo(port);
+    EXPECT_GE(fd, 0);
+    bool resumed = false;
+    {
+        TlsConnection tls(caFile, "localhost", port);
+        tls.handshake(fd, nullptr);
+        resumed = tls.resumed();
+        const std::string request = "GET /small.txt HTTP/1.0\r\n\r\n";
+        tls.write(request.data(), request.size());
+        char buf[4096];
+        std::string answer;
+        for (std::size_t n; (n = tls.read(buf, sizeof buf)) > 0;) answer.append(buf, n);
+        EXPECT_NE(answer.find("Hello over TLS"), std::string::npos);
+        tls.shutdown();
+    }
+    ::close(fd);
+    return resumed;
+}
+
+}  // namespace
+
+// The next connection to a server resumes the last session, as browsers do,
+// but only under the trust that verified it.
+TEST_F(HttpsServers, SessionsAreResumedUnderTheSameTrustOnly) {
+    TempDir copy;
+    writeFile(copy.file("ca.pem"), readFile(caFile()));
+    getResumed(caFile(), gServers->valid);  // resumed when an earlier test came here
+    EXPECT_TRUE(getResumed(caFile(), gServers->valid));
+    EXPECT_FALSE(getResumed(copy.file("ca.pem"), gServers->valid));  // another trust source starts afresh
+
+    HttpClient system;
+    system.setURL(at("localhost", gServers->valid));
+    EXPECT_EQ(run(system, httpGet).error,
+              "161: The certificate of localhost is not trusted (unable to get local issuer certificate).");
 }
