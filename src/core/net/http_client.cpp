@@ -558,10 +558,17 @@ void HttpClient::sendBytes(Exchange& x, const char* data, std::size_t size) {
 void HttpClient::receive(Exchange& x) {
     x.buffer.reset(new char[kReceiveChunk]);
     short want = POLLIN;
+    // TLS may hold received bytes of its own, which no wait on the socket
+    // would report: it is read until it asks for the socket.
+    bool waitFirst = !x.tls;
     for (;;) {
         checkInterrupted();
-        if (x.tls && x.tls->pending()) EventPump::instance().processEvents();  // the socket may be drained already
-        else if (!waitRound(x, want)) continue;
+        if (waitFirst) {
+            if (!waitRound(x, want)) continue;
+        } else {
+            EventPump::instance().processEvents();
+        }
+        waitFirst = !x.tls;
         const int reads = x.tls ? kTlsReadsPerRound : kReadsPerRound;
         for (int i = 0; i < reads; ++i) {
             ssize_t n;
@@ -576,6 +583,7 @@ void HttpClient::receive(Exchange& x) {
                 }
                 if (n < 0) {
                     want = x.tls->wantEvents();
+                    waitFirst = true;
                     break;
                 }
                 want = POLLIN;

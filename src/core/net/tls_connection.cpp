@@ -320,8 +320,6 @@ ssize_t TlsConnection::readSome(char* buffer, std::size_t size) {
     }
 }
 
-bool TlsConnection::pending() const { return !peerClosed_ && !failed_ && SSL_has_pending(ssl_) == 1; }
-
 std::size_t TlsConnection::read(char* buffer, std::size_t size) {
     for (;;) {
         ssize_t n = readSome(buffer, size);

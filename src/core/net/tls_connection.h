@@ -75,13 +75,12 @@ public:
 
     // Reads what is there without waiting: the number of bytes (> 0), 0 when
     // the peer has closed with a TLS close, or -1 when the socket must first
-    // be ready for wantEvents(). Throws TlsError (kTlsErrNoClose when the
-    // connection ends without a TLS close).
+    // be ready for wantEvents(). Bytes may wait inside the connection that no
+    // wait on the socket reports, so a caller waits only after a -1.
+    // Throws TlsError (kTlsErrNoClose when the connection ends without a TLS
+    // close).
     ssize_t readSome(char* buffer, std::size_t size);
     short wantEvents() const { return want_; }
-    // Whether decrypted or received bytes wait inside the connection, so that
-    // readSome() has something although the socket may not be readable.
-    bool pending() const;
 
     // Reads, waiting until at least one byte is there; 0 when the peer has
     // closed with a TLS close.
