@@ -61,7 +61,8 @@ const char kUsage[] =
     "  --tls-port-file FILE  write the https:// port number into FILE\n"
     "  --help, -h        this text\n"
     "\n"
-    "Exit status: 0 after a signal, 1 when the port cannot be opened, 2 usage error.\n";
+    "Exit status: 0 after a signal, 1 when a port cannot be opened (or the\n"
+    "certificate or key cannot be used), 2 usage error.\n";
 
 int usage(const std::string& msg) {
     std::cerr << "halvex-engine-sim: " << msg << "\n" << "Run 'halvex-engine-sim --help' for usage.\n";
@@ -171,8 +172,6 @@ int main(int argc, char** argv) {
         std::cerr << "halvex-engine-sim: cannot write " << portFile << "\n";
         return 1;
     }
-    std::cout << "listening on 127.0.0.1:" << sim.port() << std::endl;
-
     halvex::sim::TlsFront tls;
     if (!tlsCert.empty() || !tlsKey.empty()) {
         if (tlsCert.empty() || tlsKey.empty()) return usage("--tls-cert and --tls-key go together");
@@ -186,8 +185,9 @@ int main(int argc, char** argv) {
             std::cerr << "halvex-engine-sim: cannot write " << tlsPortFile << "\n";
             return 1;
         }
-        std::cout << "https:// on 127.0.0.1:" << tls.port() << std::endl;
     }
+    std::cout << "listening on 127.0.0.1:" << sim.port() << std::endl;
+    if (tls.running()) std::cout << "https:// on 127.0.0.1:" << tls.port() << std::endl;
 
     int sig = 0;
     while (sigwait(&stopSignals, &sig) != 0) {

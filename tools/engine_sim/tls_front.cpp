@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -26,11 +27,15 @@ constexpr auto kDrainTime = std::chrono::seconds(2);  // for the client's close 
 
 std::system_error sysError(const std::string& what) { return std::system_error(errno, std::generic_category(), what); }
 
+// The reason of the failure: a system error when there is one (a file that
+// cannot be opened), else OpenSSL's last word.
 std::string sslReason() {
-    unsigned long e = ERR_get_error();
-    const char* r = e ? ERR_reason_error_string(e) : nullptr;
-    ERR_clear_error();
-    return r ? r : "unknown reason";
+    std::string system, last = "unknown reason";
+    while (unsigned long e = ERR_get_error()) {
+        if (ERR_SYSTEM_ERROR(e)) system = std::strerror(ERR_GET_REASON(e));
+        else if (const char* r = ERR_reason_error_string(e)) last = r;
+    }
+    return system.empty() ? last : system;
 }
 
 bool sendAll(int fd, const char* data, std::size_t size) {

@@ -86,10 +86,15 @@ bool sameFile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// The reason of a failure, taken from OpenSSL's error queue: a system error
+// when there is one (a file that cannot be read), else OpenSSL's last word.
 std::string lastReason(const char* fallback) {
-    unsigned long e = ERR_peek_last_error();
-    const char* r = e ? ERR_reason_error_string(e) : nullptr;
-    return r ? r : fallback;
+    std::string system, last = fallback;
+    while (unsigned long e = ERR_get_error()) {
+        if (ERR_SYSTEM_ERROR(e)) system = std::strerror(ERR_GET_REASON(e));
+        else if (const char* r = ERR_reason_error_string(e)) last = r;
+    }
+    return system.empty() ? last : system;
 }
 
 SSL_CTX* newContext(const std::string& caFile) {
