@@ -38,6 +38,14 @@ const TempDir& chainCa() {
     return dir;
 }
 
+// Reads all the client sends until it waits, so that a close is no reset.
+void readClientHello(int fd) {
+    char hello[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, 200) > 0 && recv(fd, hello, sizeof hello, 0) > 0) {
+    }
+}
+
 std::string secure(std::uint16_t port, const std::string& path = "/") {
     return "https://127.0.0.1:" + std::to_string(port) + path;
 }
@@ -152,14 +160,7 @@ TEST(HttpsHostile, EachEndsWithItsErrorAndTheConnectionClosed) {
         const char* error;
         const char* disconnected;
     } cases[] = {
-        {"drops the connection in the handshake",
-         [](int fd) {
-             // All of the ClientHello is read, so that the close is no reset.
-             char hello[4096];
-             pollfd p{fd, POLLIN, 0};
-             while (poll(&p, 1, 200) > 0 && recv(fd, hello, sizeof hello, 0) > 0) {
-             }
-         },
+        {"drops the connection in the handshake", [](int fd) { readClientHello(fd); },
          nullptr, nullptr, "160: The TLS handshake with 127.0.0.1 failed (unexpected eof while reading).",
          "Disconnected 160 The TLS handshake with 127.0.0.1 failed (unexpected eof while reading)."},
         {"resets the connection in the handshake",
@@ -181,6 +182,7 @@ TEST(HttpsHostile, EachEndsWithItsErrorAndTheConnectionClosed) {
          "Disconnected 160 The TLS handshake with 127.0.0.1 failed (wrong version number)."},
         {"a plain HTTP server",
          [](int fd) {
+             readClientHello(fd);
              sendAll(fd, "HTTP/1.0 400 Bad Request\r\nContent-Type: text/html\r\n\r\n<h1>Bad Request</h1>");
          },
          nullptr, nullptr, "160: The TLS handshake with 127.0.0.1 failed (wrong version number).",
@@ -222,7 +224,6 @@ TEST(HttpsHostile, EachEndsWithItsErrorAndTheConnectionClosed) {
         ASSERT_FALSE(events.lines.empty());
         EXPECT_EQ(events.lines.back(), c.disconnected);
         EXPECT_EQ(listDir(out.path()), std::vector<std::string>{});
-        if (tls && !c.raw) tls->request();
     }
 }
 
