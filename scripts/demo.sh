@@ -50,22 +50,26 @@ fi
 
 # --- the engine simulator ---------------------------------------------------
 mkdir -p "$demo"
-rm -f "$demo/engine-sim.port"
+rm -f "$demo/engine-sim.port" "$demo/engine-sim-tls.port"
+# A CA of the demo's own, for the simulator's https:// listener.
+[ -s "$demo/tls/ca.pem" ] || "$src/scripts/make-test-ca.sh" "$demo/tls"
 # The search engines of the rank check list the demo site here and there.
 demo_site=http://www.halvex-demo.example/
 "$sim" --port-file "$demo/engine-sim.port" --log "$demo/engine-sim.log" \
+  --tls-cert "$demo/tls/valid.pem" --tls-key "$demo/tls/valid.key" --tls-port-file "$demo/engine-sim-tls.port" \
   --place "is:7:$demo_site" --no-results yh --place "av:23:$demo_site" --place "aol:53:$demo_site" \
   --place "ly:120:$demo_site" --place "ex:3:$demo_site" --place "wc:88:${demo_site}about.html" >/dev/null &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
-  [ -s "$demo/engine-sim.port" ] && break
+  [ -s "$demo/engine-sim.port" ] && [ -s "$demo/engine-sim-tls.port" ] && break
   kill -0 "$sim_pid" 2>/dev/null || { echo "demo.sh: the engine simulator did not start" >&2; exit 1; }
   sleep 0.1
 done
 port=$(cat "$demo/engine-sim.port")
+tls_port=$(cat "$demo/engine-sim-tls.port")
 refused_port=$("$sim" --unused-port)
-echo "Engine simulator listening on 127.0.0.1:$port (log: $demo/engine-sim.log)"
+echo "Engine simulator listening on 127.0.0.1:$port, https:// on $tls_port (log: $demo/engine-sim.log)"
 
 # --- the demo base directory ------------------------------------------------
 "$src/scripts/prepare-base.sh" "$demo"
@@ -122,6 +126,7 @@ add "Demo Hanging Engine"        "$sim_url/hang/cgi-bin/addurl.cgi"        POST 
 add "Demo Garbled Engine"        "$sim_url/garbage/cgi-bin/addurl.cgi"     POST "http://www.garbled.example/"    spider
 add "Demo Resetting Engine"      "$sim_url/reset/cgi-bin/addurl.cgi"       POST "http://www.resetting.example/"  spider
 add "Demo Refusing Engine"       "http://127.0.0.1:$refused_port/ok/addurl" POST "http://www.refusing.example/"  spider
+add "Demo Secure Engine"         "https://127.0.0.1:$tls_port/ok/cgi-bin/addurl.cgi" POST "https://www.secure.example/" directory
 printf '%s\n' "${names[@]}" | crlf > "$demo/data/sites.hvx"
 rm -f "$demo/data/custeng.hvx"
 
@@ -152,6 +157,8 @@ hcli englist save "Demo Engines" "${names[@]}" >/dev/null
 hcli option HTTPTimeOut 5
 hcli option AutoText 1
 hcli option AutoHTML 1
+# The https:// engine's certificate comes from the demo's CA.
+hcli option CAFile "$demo/tls/ca.pem"
 hcli errorlog clear >/dev/null 2>&1
 
 # No sign-up window on the demo's first start.

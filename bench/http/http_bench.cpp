@@ -1,6 +1,7 @@
 // Drives the HTTP client for run.sh, one process per measurement:
 //   http_bench gets URL COUNT     COUNT sequential GETs, the bodies dropped
 //   http_bench download URL FILE  one GET with LocalFile = FILE
+// A CA file after these (https:// addresses) becomes the client's CaFile.
 // Prints what it did and its time; run.sh compares it with curl's.
 #include <sys/resource.h>
 
@@ -14,8 +15,8 @@
 using namespace halvex;
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: http_bench gets URL COUNT | http_bench download URL FILE\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: http_bench gets URL COUNT [CAFILE] | http_bench download URL FILE [CAFILE]\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     client.setWinsockLoaded(true);
     client.setUserAgent(HttpClient::kProgramUserAgent);
     client.setURL(argv[2]);
+    if (argc == 5) client.setCaFile(argv[4]);
     std::int64_t bytes = 0;
     client.OnTransfer = [&](std::int64_t total, std::string_view) { bytes = total; };
 

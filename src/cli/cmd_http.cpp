@@ -28,12 +28,19 @@ const char kHelp[] =
     "whose status code does not begin with 2 is such an error (\"151: 302 Found\"),\n"
     "after its headers and body were reported. Redirects are not followed.\n"
     "\n"
+    "An https:// URL is fetched over TLS (default port 443), through a proxy inside a\n"
+    "CONNECT tunnel. The server's certificate and host name are always verified:\n"
+    "against the system's trusted certificates (SSL_CERT_FILE and SSL_CERT_DIR\n"
+    "apply), or against --cacert. There is no way to skip the verification.\n"
+    "\n"
     "Options:\n"
     "  --data TEXT          the request body (POST and PUT)\n"
     "  --content-type TEXT  the Content-Type sent with a body\n"
     "  --user NAME          user name for Basic authorization (needs --password)\n"
     "  --password TEXT      password for Basic authorization (needs --user)\n"
     "  --proxy HOST:PORT    send the request through this HTTP proxy\n"
+    "  --cacert FILE        trust the CA certificates in FILE (PEM) instead of the\n"
+    "                       system's\n"
     "  --local-file PATH    also write the body of a 2xx answer to PATH\n"
     "  --accept TEXT        the Accept header\n"
     "  --user-agent TEXT    the User-Agent header (default \"Kestrov's HTTP Component V1.0\")\n"
@@ -55,7 +62,7 @@ int runHttp(Context& ctx, const std::vector<std::string>& args) {
     int timeoutSeconds = 0;
 
     const char* const valued[] = {"--data", "--content-type", "--user", "--password", "--proxy",
-                                  "--local-file", "--accept", "--user-agent", "--timeout"};
+                                  "--cacert", "--local-file", "--accept", "--user-agent", "--timeout"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -95,6 +102,8 @@ int runHttp(Context& ctx, const std::vector<std::string>& args) {
                 return usageError(ctx, "--proxy needs HOST:PORT with a port from 1 to 65535, got '" + value + "'");
             client.setProxyServer(value.substr(0, colon));
             client.setProxyPort(port);
+        } else if (name == "--cacert") {
+            client.setCaFile(value);
         } else if (name == "--local-file") {
             client.setLocalFile(value);
         } else if (name == "--accept") {
@@ -130,7 +139,8 @@ int runHttp(Context& ctx, const std::vector<std::string>& args) {
     client.OnStartTransfer = [&] { err << "StartTransfer\n"; };
     client.OnTransfer = [&](std::int64_t total, std::string_view piece) {
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        err << "Transfer " << total << "\n";
+        // One write per line: a long download has many of them.
+        err << ("Transfer " + std::to_string(total) + "\n");
     };
     client.OnEndTransfer = [&] { err << "EndTransfer\n"; };
     client.OnDisconnected = [&](int code, const std::string& d) { err << "Disconnected " << code << " " << d << "\n"; };

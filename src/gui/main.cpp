@@ -45,6 +45,7 @@ std::string sendSignUp(MainForm& form, const std::string& body) {
         HttpClient http;
         http.setProxyServer(form.HTTP1.ProxyServer());
         http.setProxyPort(form.HTTP1.ProxyPort());
+        http.setCaFile(form.HTTP1.CaFile());
         http.setURL(kSignUpUrl);
         http.setContentType("application/x-www-form-urlencoded");
         http.setPostData(body);

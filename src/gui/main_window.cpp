@@ -444,6 +444,16 @@ QWidget* MainWindow::buildOptions(ControlPlacer& p) {
     pg->addWidget(port);
     right->addWidget(proxy);
 
+    QGroupBox* tls = p.group(o.tlsgroup);
+    auto* tg = new QHBoxLayout(tls);
+    tg->addWidget(p.widget(o.cafilelabel));
+    tg->addWidget(p.widget(o.cafile), 1);
+    auto* caBrowse = p.get<QPushButton>(o.cafilebtn);
+    caBrowse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    caBrowse->setAccessibleName("Browse");
+    tg->addWidget(caBrowse);
+    right->addWidget(tls);
+
     QGroupBox* wav = p.group(o.wavgroup);
     QGridLayout* wg = form(wav);
     wg->setColumnStretch(0, 0);

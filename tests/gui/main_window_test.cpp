@@ -231,3 +231,14 @@ TEST_F(MainWindowTest, ExitClosesTheWindowAndRunsTheCloseSequence) {
 }
 
 }  // namespace
+
+TEST_F(MainWindowTest, CaFileTypedOrBrowsedReachesBothClients) {
+    form.PageControl1.setActivePage("TabSheet7");
+    QTest::keyClicks(widget<QLineEdit>("cafile"), "/srv/ca.pem");
+    EXPECT_EQ(form.HTTP1.CaFile(), "/srv/ca.pem");
+    EXPECT_EQ(form.HTTP2.CaFile(), "/srv/ca.pem");
+    ui.fileAnswers.push_back(std::string("/home/me/ca.pem"));
+    QTest::mouseClick(widget<QPushButton>("cafilebtn"), Qt::LeftButton);
+    EXPECT_EQ(widget<QLineEdit>("cafile")->text(), "/home/me/ca.pem");
+    EXPECT_EQ(form.HTTP2.CaFile(), "/home/me/ca.pem");
+}

@@ -17,6 +17,7 @@
 
 #include "engine_sim/engine_simulator.h"
 #include "engine_sim/result_pages.h"
+#include "engine_sim/tls_front.h"
 
 using halvex::sim::EngineSimulator;
 
@@ -25,6 +26,7 @@ namespace {
 const char kUsage[] =
     "Usage: halvex-engine-sim [--port N] [--log FILE] [--port-file FILE] [--verbose]\n"
     "                         [--place ENGINE:POSITION:ADDRESS]... [--no-results ENGINE]...\n"
+    "       halvex-engine-sim ... --tls-cert FILE --tls-key FILE [--tls-port N]\n"
     "       halvex-engine-sim --unused-port\n"
     "\n"
     "Answers HTTP/1.0 requests on 127.0.0.1 the way search engines' submission\n"
@@ -66,9 +68,16 @@ const char kUsage[] =
     "                    list ADDRESS at POSITION (1 to 600) of ENGINE's results\n"
     "  --no-results ENGINE\n"
     "                    ENGINE finds nothing\n"
+    "  --tls-cert FILE   also listen for https:// with this certificate chain (PEM;\n"
+    "                    scripts/make-test-ca.sh makes one, valid.pem, and the\n"
+    "                    ca.pem that Halvex is to be given as its CA File)\n"
+    "  --tls-key FILE    the certificate's key\n"
+    "  --tls-port N      the https:// port (default: any free port)\n"
+    "  --tls-port-file FILE  write the https:// port number into FILE\n"
     "  --help, -h        this text\n"
     "\n"
-    "Exit status: 0 after a signal, 1 when the port cannot be opened, 2 usage error.\n";
+    "Exit status: 0 after a signal, 1 when a port cannot be opened (or the\n"
+    "certificate or key cannot be used), 2 usage error.\n";
 
 int usage(const std::string& msg) {
     std::cerr << "halvex-engine-sim: " << msg << "\n" << "Run 'halvex-engine-sim --help' for usage.\n";
@@ -100,6 +109,8 @@ bool writePortFile(const std::string& path, std::uint16_t port) {
 int main(int argc, char** argv) {
     long port = 0;
     std::string logPath, portFile;
+    std::string tlsCert, tlsKey, tlsPortFile;
+    long tlsPort = 0;
     bool verbose = false;
     std::map<std::string, std::vector<std::string>> results;
     auto engineKnown = [](const std::string& e) {
@@ -130,6 +141,15 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             if (!v || !*v || (port = std::strtol(v, &end, 10), *end) || port < 0 || port > 65535)
                 return usage("--port needs a number from 0 to 65535");
+        } else if (a == "--tls-cert" || a == "--tls-key" || a == "--tls-port-file") {
+            const char* v = value(a.c_str());
+            if (!v) return usage(a + " needs a file");
+            (a == "--tls-cert" ? tlsCert : a == "--tls-key" ? tlsKey : tlsPortFile) = v;
+        } else if (a == "--tls-port") {
+            const char* v = value("--tls-port");
+            char* end = nullptr;
+            if (!v || !*v || (tlsPort = std::strtol(v, &end, 10), *end) || tlsPort < 0 || tlsPort > 65535)
+                return usage("--tls-port needs a number from 0 to 65535");
         } else if (a == "--log") {
             const char* v = value("--log");
             if (!v) return usage("--log needs a file");
@@ -197,11 +217,27 @@ int main(int argc, char** argv) {
         std::cerr << "halvex-engine-sim: cannot write " << portFile << "\n";
         return 1;
     }
+    halvex::sim::TlsFront tls;
+    if (!tlsCert.empty() || !tlsKey.empty()) {
+        if (tlsCert.empty() || tlsKey.empty()) return usage("--tls-cert and --tls-key go together");
+        try {
+            tls.start(sim.port(), tlsCert, tlsKey, static_cast<std::uint16_t>(tlsPort));
+        } catch (const std::exception& e) {
+            std::cerr << "halvex-engine-sim: " << e.what() << "\n";
+            return 1;
+        }
+        if (!tlsPortFile.empty() && !writePortFile(tlsPortFile, tls.port())) {
+            std::cerr << "halvex-engine-sim: cannot write " << tlsPortFile << "\n";
+            return 1;
+        }
+    }
     std::cout << "listening on 127.0.0.1:" << sim.port() << std::endl;
+    if (tls.running()) std::cout << "https:// on 127.0.0.1:" << tls.port() << std::endl;
 
     int sig = 0;
     while (sigwait(&stopSignals, &sig) != 0) {
     }
+    tls.stop();
     sim.stop();
     return 0;
 }

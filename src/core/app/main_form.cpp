@@ -47,6 +47,8 @@ OptionsTab::OptionsTab(Form& form) : f(form) {
     timeoutcb.setItems({"5", "10", "15", "20", "25", "30", "40", "50", "60", "70", "80", "90", "100", "110", "120"});
     proxyserver.setEnabled(false);
     proxyport.setEnabled(false);
+    cafile.setHint("The certificates (PEM) that https servers are checked against; empty: the system's.");
+    cafilebtn.setHint("Select a CA File");
     Updatebtn.setHint("Connect to Tolvane and retrieve updated engine data files.");
     viewlogbtn.setHint("View Halvex Error Log");
     clearlogbtn.setHint("Delete Halvex ErrorLog File.");
@@ -73,6 +75,7 @@ std::vector<SettingRow> settingRows(MainForm& m) {
         {"Proxy", "Proxy", "0", nullptr, &o.proxycheck},
         {"ProxyServer", "ProxyServer", "", &o.proxyserver},
         {"ProxyPort", "ProxyPort", "80", &o.proxyport},
+        {"CAFile", "CAFile", "", &o.cafile},
         {"HTTPTimeOut", "HTTPTimeOut", "60", nullptr, nullptr, &o.timeoutcb},
         {"AutoMail", "AutoMail", "0", nullptr, &o.emailcheck},
         {"AutoHTML", "AutoHTML", "0", nullptr, &o.htmlcheck},
@@ -157,6 +160,8 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     options.proxycheck.onClick = [this] { proxycheckClick(); };
     options.proxyserver.onChange = [this] { proxyserverChange(); };
     options.proxyport.onChange = [this] { proxyportChange(); };
+    options.cafile.onChange = [this] { cafileChange(); };
+    options.cafilebtn.onClick = [this] { cafilebtnClick(); };
     options.BitBtn12.onClick = [this] { BitBtn12Click(); };
     options.BitBtn15.onClick = [this] { BitBtn15Click(); };
     options.BitBtn16.onClick = [this] { BitBtn16Click(); };
@@ -250,6 +255,7 @@ void MainForm::startupSteps() {
         c->setProxyServer(options.proxyserver.text());
         c->setProxyPort(static_cast<std::uint16_t>(port));
     }
+    cafileChange();
     // 5. the category list
     if (!fileExists(path("data\\categories.hvx"))) {
         ui().showMessage("Category Data Missing - Please Re-Install Halvex");
@@ -481,6 +487,19 @@ void MainForm::proxyportChange() {
     } catch (const AppError& e) {
         ui().showMessage(e.what());
     }
+}
+
+// Every client of the window verifies https:// servers against the CA file.
+void MainForm::cafileChange() {
+    for (HttpClient* c : {&HTTP1, &HTTP2}) c->setCaFile(options.cafile.text());
+}
+
+void MainForm::cafilebtnClick() {
+    FileDialogSpec spec;
+    spec.filter = "Certificate files|*.pem;*.crt;*.cer|All files|*";
+    spec.title = "Select a CA File";
+    spec.fileName = options.cafile.text();
+    if (auto chosen = ui().openFileDialog(spec)) options.cafile.setText(*chosen);
 }
 
 void MainForm::browseWav(Edit& target) {

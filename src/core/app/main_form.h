@@ -145,6 +145,11 @@ struct OptionsTab {
     Edit proxyserver{f, "proxyserver"};
     Label proxyportlabel{f, "proxyportlabel", "Port"};
     Edit proxyport{f, "proxyport"};
+    // The certificates that https:// servers are checked against.
+    GroupBox tlsgroup{f, "tlsgroup", "Secure Connections"};
+    Label cafilelabel{f, "cafilelabel", "CA File:"};
+    Edit cafile{f, "cafile"};
+    Button cafilebtn{f, "cafilebtn"};
     GroupBox emailgroup{f, "emailgroup", "E-Mail Reports"};
     Label smtpservlabel{f, "smtpservlabel", "SMTP Server:"};
     Edit smtpserv{f, "smtpserv"};
@@ -240,6 +245,8 @@ public:
     void proxycheckClick();
     void proxyserverChange();
     void proxyportChange();
+    void cafileChange();
+    void cafilebtnClick();
     void BitBtn12Click();
     void BitBtn15Click();
     void BitBtn16Click();

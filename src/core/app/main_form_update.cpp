@@ -12,9 +12,11 @@ namespace halvex {
 void MainForm::UpdatebtnClick() {
     try {
         GetengForm window(ui(), BaseDir());
-        // The update goes through the same proxy as the submissions.
+        // The update goes through the same proxy as the submissions, and
+        // trusts the same CA file for an https:// address.
         window.HTTP4.setProxyServer(HTTP1.ProxyServer());
         window.HTTP4.setProxyPort(HTTP1.ProxyPort());
+        window.HTTP4.setCaFile(HTTP1.CaFile());
         long long seconds;
         if (parseInteger(options.timeoutcb.text(), seconds) && seconds > 0 && seconds <= 3600)
             window.idleTimeoutSeconds = static_cast<int>(seconds);

@@ -16,6 +16,7 @@
 #include "net/base64.h"
 #include "net/socket_errors.h"
 #include "net/tcp_connect.h"
+#include "net/tls_connection.h"
 #include "pump/event_pump.h"
 
 namespace halvex {
@@ -26,6 +27,7 @@ constexpr std::size_t kStatusLineMax = 1023;
 constexpr std::size_t kAuthorizationMax = 184;
 constexpr std::size_t kReceiveChunk = 64 * 1024;  // one recv(); handed on in kHttpPieceSize pieces
 constexpr int kReadsPerRound = 16;                // then the pump gets its turn again
+constexpr int kTlsReadsPerRound = 64;             // TLS hands out one record (16 KB at most) per read
 constexpr int kRoundMs = 250;                     // flags are looked at least this often
 constexpr std::size_t kUploadChunk = 64 * 1024;
 
@@ -45,6 +47,12 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
+bool isHttps(const std::string& scheme) { return lowerAscii(scheme) == "https"; }
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && lowerAscii(std::string(a)) == lowerAscii(std::string(b));
+}
+
 }  // namespace
 
 HttpError::HttpError(int code, const std::string& text)
@@ -58,12 +66,15 @@ struct HttpClient::Exchange {
     int fd = -1;
     bool connected = false;
     int sendError = 0;  // the socket code of a failed send; the answer may still come
+    std::unique_ptr<TlsConnection> tls;  // over fd, once the handshake has begun
+    bool head = false;                   // the request is HEAD: no body comes
 
     Phase phase = Phase::StatusLine;
     bool gotStatus = false;
     bool success = false;  // the status code begins with "2"
     std::string line;      // the head line being received
     std::size_t headBytes = 0;
+    std::int64_t contentLength = -1;  // as announced, -1 when not
     std::int64_t total = 0;
     std::unique_ptr<char[]> buffer;
 
@@ -119,6 +130,7 @@ void HttpClient::setURL(std::string url) {
         host_ = u;
     } else {
         if (u[found] == ':') scheme_ = u.substr(0, found);
+        if (isHttps(scheme_)) port_ = 443;
         if (u.compare(found + 1, 2, "//") == 0) {
             std::size_t start = found + 3;
             std::size_t end = std::min(u.find_first_of(":/", start), u.size());
@@ -126,7 +138,8 @@ void HttpClient::setURL(std::string url) {
             std::size_t rest = end;
             if (rest < u.size() && u[rest] == ':') {
                 ++rest;
-                // The digits form a 16-bit number; without digits the port stays 80.
+                // The digits form a 16-bit number; without digits the port
+                // stays the scheme's (80, 443 for https).
                 std::uint16_t port = 0;
                 bool any = false;
                 while (rest < u.size() && u[rest] >= '0' && u[rest] <= '9') {
@@ -270,19 +283,37 @@ void HttpClient::perform(const char* method, bool withBody) {
             throw HttpError(kHttpErrLineBreak, "An extra header line contains a carriage return or line feed.");
 
     if (host_.empty()) throw HttpError(kHttpErrNoServer, "No server specified in URL.");
+    const bool secure = isHttps(scheme_);
+    if (proxyServer_.empty() && !secure && lowerAscii(scheme_) != "http")
+        throw HttpError(kHttpErrBadScheme, "Specified URLScheme is invalid.");
+
+    // The trusted certificates are read before anything goes on the wire.
+    std::unique_ptr<TlsConnection> tls;
+    if (secure) {
+        try {
+            tls = std::make_unique<TlsConnection>(caFile_, host_, port_);
+        } catch (const TlsError& e) {
+            throw HttpError(e.code(), e.text());
+        }
+    }
 
     Exchange x;
     exchange_ = &x;
-    if (!proxyServer_.empty()) {
-        connectTo(x, proxyServer_, proxyPort_);
-    } else {
-        if (lowerAscii(scheme_) != "http") throw HttpError(kHttpErrBadScheme, "Specified URLScheme is invalid.");
-        connectTo(x, host_, port_);
-    }
+    x.head = std::string_view(method) == "HEAD";
+    if (!proxyServer_.empty()) connectTo(x, proxyServer_, proxyPort_);
+    else connectTo(x, host_, port_);
 
     try {
-        sendRequest(x, method, withBody);
-        receive(x);
+        try {
+            // Through a proxy an https:// request travels in a tunnel: the
+            // proxy only connects, and the TLS runs end to end inside.
+            if (secure && !proxyServer_.empty()) openTunnel(x);
+            if (secure) startTls(x, std::move(tls));
+            sendRequest(x, method, withBody);
+            receive(x);
+        } catch (const TlsError& e) {
+            tlsFailed(x, e);
+        }
     } catch (const HttpError&) {
         closeConnection(x, 0);
         throw;
@@ -338,20 +369,96 @@ void HttpClient::connectTo(Exchange& x, const std::string& host, std::uint16_t p
     if (OnConnected) OnConnected(0, "OK");
 }
 
-void HttpClient::closeConnection(Exchange& x, int code) {
+void HttpClient::closeConnection(Exchange& x, int code, const std::string& description) {
     if (x.fd < 0) return;
+    x.tls.reset();
     ::close(x.fd);
     x.fd = -1;
-    if (x.connected && OnDisconnected) OnDisconnected(code, code ? socketErrorText(code) : "OK");
+    if (x.connected && OnDisconnected)
+        OnDisconnected(code, !code ? "OK" : description.empty() ? socketErrorText(code) : description);
+}
+
+void HttpClient::openTunnel(Exchange& x) {
+    checkInterrupted();
+    const std::string target = host_ + ":" + std::to_string(port_);
+    std::string request = "CONNECT " + target + " HTTP/1.0\r\nHost: " + target + "\r\n";
+    if (!userAgent_.empty()) request += "User-Agent: " + userAgent_ + "\r\n";
+    request += "\r\n";
+    sendBytes(x, request.data(), request.size());
+
+    // The proxy's answer head is taken exactly: what follows it belongs to
+    // the tunnel.
+    std::string answer;
+    char buf[2048];
+    for (bool ended = false; !ended;) {
+        checkInterrupted();
+        if (!waitRound(x, POLLIN)) continue;
+        ssize_t n = ::recv(x.fd, buf, sizeof buf, MSG_PEEK);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n <= 0) {
+            int code = n < 0 ? socketErrorFromErrno(errno) : x.sendError;
+            if (code) {
+                closeConnection(x, code);
+                throw HttpError(code, kInterruptedByEvent);
+            }
+            throw HttpError(kHttpErrProxy, "The proxy " + proxyServer_ + " closed the connection without an answer.");
+        }
+        std::size_t take = 0;
+        while (take < static_cast<std::size_t>(n) && !ended) {
+            answer.push_back(buf[take++]);
+            ended = answer.ends_with("\n\n") || answer.ends_with("\n\r\n");
+        }
+        if (answer.size() > kHttpMaxHeaderBlock)
+            throw HttpError(kHttpErrHeaderBlock,
+                            "The server sent a header block larger than " + std::to_string(kHttpMaxHeaderBlock) + " bytes.");
+        while (::recv(x.fd, buf, take, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+    std::string status = answer.substr(0, answer.find('\n'));
+    if (!status.empty() && status.back() == '\r') status.pop_back();
+    if (status.size() > kStatusLineMax) status.resize(kStatusLineMax);
+    std::size_t blank = status.find(' ');
+    if (blank != std::string::npos && blank + 1 < status.size() && status[blank + 1] == '2') return;
+    // Anything but 2xx ends the request with the proxy's status as the text;
+    // nothing of the request has gone to the server.
+    statusLine_ = status;
+    std::string text = blank == std::string::npos ? status : status.substr(blank + 1);
+    throw HttpError(kHttpErrProxy, text.empty() ? "The proxy " + proxyServer_ + " sent no status." : text);
+}
+
+void HttpClient::startTls(Exchange& x, std::unique_ptr<TlsConnection> tls) {
+    checkInterrupted();
+    x.tls = std::move(tls);
+    x.tls->handshake(x.fd, [this, &x](short events) {
+        checkInterrupted();
+        waitRound(x, events);
+    });
+}
+
+void HttpClient::tlsFailed(Exchange& x, const TlsError& e) {
+    if (e.fromSocket()) {
+        // A reset or a broken connection underneath: as without TLS.
+        closeConnection(x, e.code());
+        throw HttpError(e.code(), kInterruptedByEvent);
+    }
+    closeConnection(x, e.code(), e.text());
+    throw HttpError(e.code(), e.text());
+}
+
+bool HttpClient::answerComplete(const Exchange& x) const {
+    if (x.phase != Exchange::Phase::Body || x.contentLength < 0) return false;
+    return x.total == x.contentLength || (x.head && x.total == 0);
 }
 
 void HttpClient::sendRequest(Exchange& x, const char* method, bool withBody) {
     checkInterrupted();
 
     std::string hostPort = host_;
-    if (port_ != 80) hostPort += ":" + std::to_string(port_);
-    // Through a proxy the target is the absolute address.
-    std::string target = proxyServer_.empty() ? path_ : scheme_ + "://" + hostPort + path_;
+    if (port_ != (x.tls ? 443 : 80)) hostPort += ":" + std::to_string(port_);
+    // Through a proxy the target is the absolute address (inside a tunnel
+    // the server is spoken to directly).
+    std::string target = proxyServer_.empty() || x.tls ? path_ : scheme_ + "://" + hostPort + path_;
 
     std::int64_t uploadSize = 0;
     if (withBody && !uploadFile_.empty()) {
@@ -404,6 +511,10 @@ void HttpClient::sendRequest(Exchange& x, const char* method, bool withBody) {
 }
 
 void HttpClient::sendBytes(Exchange& x, const char* data, std::size_t size) {
+    if (x.tls) {
+        x.tls->write(data, size);
+        return;
+    }
     while (size > 0 && x.sendError == 0) {
         ssize_t n = ::send(x.fd, data, size, MSG_NOSIGNAL);
         if (n > 0) {
@@ -424,41 +535,77 @@ void HttpClient::sendBytes(Exchange& x, const char* data, std::size_t size) {
 
 void HttpClient::receive(Exchange& x) {
     x.buffer.reset(new char[kReceiveChunk]);
+    short want = POLLIN;
+    // TLS may hold received bytes of its own, which no wait on the socket
+    // would report: it is read until it asks for the socket.
+    bool waitFirst = !x.tls;
     for (;;) {
         checkInterrupted();
-        if (!waitRound(x, POLLIN)) continue;
-        for (int i = 0; i < kReadsPerRound; ++i) {
-            ssize_t n = ::recv(x.fd, x.buffer.get(), kReceiveChunk, 0);
-            if (n > 0) {
-                feed(x, x.buffer.get(), static_cast<std::size_t>(n));
-                if (static_cast<std::size_t>(n) < kReceiveChunk) break;  // drained for now
-                continue;
-            }
-            if (n == 0) {
-                // The server has closed: the answer is complete.
-                if (x.phase != Exchange::Phase::Body && !x.line.empty()) {
-                    std::string last = std::move(x.line);
-                    x.line.clear();
-                    if (last.back() == '\r') last.pop_back();
-                    headerLine(x, last);
+        if (waitFirst) {
+            if (!waitRound(x, want)) continue;
+        } else {
+            EventPump::instance().processEvents();
+        }
+        waitFirst = !x.tls;
+        const int reads = x.tls ? kTlsReadsPerRound : kReadsPerRound;
+        for (int i = 0; i < reads; ++i) {
+            ssize_t n;
+            if (x.tls) {
+                try {
+                    n = x.tls->readSome(x.buffer.get(), kReceiveChunk);
+                } catch (const TlsError& e) {
+                    // Without a TLS close the end of the answer may have been
+                    // cut off; not when all the announced length has come.
+                    if (e.code() != kTlsErrNoClose || !answerComplete(x)) throw;
+                    n = 0;
                 }
-                if (x.sendError && !x.gotStatus) {
-                    int code = x.sendError;
+                if (n < 0) {
+                    want = x.tls->wantEvents();
+                    waitFirst = true;
+                    break;
+                }
+                want = POLLIN;
+            } else {
+                n = ::recv(x.fd, x.buffer.get(), kReceiveChunk, 0);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+                    int code = socketErrorFromErrno(errno);
                     closeConnection(x, code);
                     throw HttpError(code, kInterruptedByEvent);
                 }
-                finishFile(x);
-                ::close(x.fd);
-                x.fd = -1;
-                if (OnEndTransfer) OnEndTransfer();
-                if (OnDisconnected) OnDisconnected(0, "OK");
-                return;
             }
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-            int code = socketErrorFromErrno(errno);
-            closeConnection(x, code);
-            throw HttpError(code, kInterruptedByEvent);
+            if (n > 0) {
+                feed(x, x.buffer.get(), static_cast<std::size_t>(n));
+                if (!x.tls && static_cast<std::size_t>(n) < kReceiveChunk) break;  // drained for now
+                continue;
+            }
+            // The server has closed: the answer is complete.
+            if (x.phase != Exchange::Phase::Body && !x.line.empty()) {
+                std::string last = std::move(x.line);
+                x.line.clear();
+                if (last.back() == '\r') last.pop_back();
+                headerLine(x, last);
+            }
+            if (x.sendError && !x.gotStatus) {
+                int code = x.sendError;
+                closeConnection(x, code);
+                throw HttpError(code, kInterruptedByEvent);
+            }
+            finishFile(x);
+            if (x.tls) {
+                // Our TLS close in answer; the connection ends either way.
+                try {
+                    x.tls->shutdown();
+                } catch (const TlsError&) {
+                }
+                x.tls.reset();
+            }
+            ::close(x.fd);
+            x.fd = -1;
+            if (OnEndTransfer) OnEndTransfer();
+            if (OnDisconnected) OnDisconnected(0, "OK");
+            return;
         }
     }
 }
@@ -517,6 +664,13 @@ void HttpClient::headerLine(Exchange& x, std::string& line) {
             if (start < line.size() && line[start] == ' ') ++start;
             value = line.substr(start);
         }
+    }
+    if (equalsNoCase(field, "Content-Length")) {
+        // Only to know whether the whole answer came (see answerComplete).
+        std::string_view v = value;
+        while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+        bool number = !v.empty() && v.size() <= 18 && v.find_first_not_of("0123456789") == std::string_view::npos;
+        x.contentLength = number ? std::stoll(std::string(v)) : -1;
     }
     if (OnHeader) OnHeader(field, value);
     checkInterrupted();

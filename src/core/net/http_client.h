@@ -11,6 +11,11 @@
 // are raised as HttpError, whose message is "code: text" ("151: 302 Found",
 // "11001: [11001] Host not found.", "10061: Interrupted.").
 //
+// An https:// address is fetched over TLS (net/tls_connection.h), through a
+// proxy inside a CONNECT tunnel; the certificate is verified against CaFile or
+// the system's trust store, and a certificate that fails never lets the
+// request be sent. The codes 160 to 165 are the TLS failures.
+//
 // One thread only; the client keeps no time-out of its own.
 #pragma once
 
@@ -23,6 +28,9 @@
 #include <vector>
 
 namespace halvex {
+
+class TlsConnection;
+class TlsError;
 
 enum HttpActions {
     httpIdle = 0,
@@ -44,6 +52,7 @@ constexpr int kHttpErrBadScheme = 153;
 constexpr int kHttpErrLineBreak = 154;         // CR or LF in a value that goes into the request head
 constexpr int kHttpErrHeaderLine = 155;        // a received header line is longer than kHttpMaxHeaderLine
 constexpr int kHttpErrHeaderBlock = 156;       // the received head is larger than kHttpMaxHeaderBlock
+constexpr int kHttpErrProxy = 157;             // the proxy did not open a CONNECT tunnel (its status is the text)
 constexpr int kHttpErrInterrupted = 301;
 constexpr int kHttpErrFile = 302;
 
@@ -125,6 +134,11 @@ public:
     const std::string& URL() const { return url_; }
     void setURL(std::string url);
 
+    // The certificates (PEM) that https:// servers are verified against;
+    // empty: the system's trust store. Kept by httpResetHeaders.
+    const std::string& CaFile() const { return caFile_; }
+    void setCaFile(std::string path) { caFile_ = std::move(path); }
+
     const std::string& ProxyServer() const { return proxyServer_; }
     void setProxyServer(std::string host) { proxyServer_ = std::move(host); }
     std::uint16_t ProxyPort() const { return proxyPort_; }
@@ -185,6 +199,10 @@ private:
     void recomputeAuthorization();
     void perform(const char* method, bool withBody);
     void connectTo(Exchange& x, const std::string& host, std::uint16_t port);
+    void openTunnel(Exchange& x);
+    void startTls(Exchange& x, std::unique_ptr<TlsConnection> tls);
+    [[noreturn]] void tlsFailed(Exchange& x, const TlsError& e);
+    bool answerComplete(const Exchange& x) const;
     void sendRequest(Exchange& x, const char* method, bool withBody);
     void sendBytes(Exchange& x, const char* data, std::size_t size);
     void receive(Exchange& x);
@@ -193,7 +211,7 @@ private:
     void endOfHead(Exchange& x);
     void deliverBody(Exchange& x, const char* data, std::size_t size);
     void finishFile(Exchange& x);
-    void closeConnection(Exchange& x, int code);
+    void closeConnection(Exchange& x, int code, const std::string& description = {});
     short waitRound(Exchange& x, short events);
     void checkInterrupted();
 
@@ -204,6 +222,7 @@ private:
     HttpActions action_ = httpIdle;
     std::string localFile_;
     std::string url_;
+    std::string caFile_;
     std::string proxyServer_;
     std::uint16_t proxyPort_ = 80;
     std::string user_;

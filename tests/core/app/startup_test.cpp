@@ -295,3 +295,26 @@ TEST(Startup, TemporaryFilesLeftByAKilledWriteAreRemoved) {
     for (const char* f : kept) EXPECT_TRUE(s.dir.exists(f)) << f;
     EXPECT_TRUE(s.dir.exists("sites/folder.tmp-abcdef"));
 }
+
+// "CA File" is read at start into its control and both clients, follows the
+// control (typed or browsed), and is written at close.
+TEST(Startup, CaFileReachesBothClientsAndIsWrittenAtClose) {
+    Session s;
+    s.dir.write("config/init", "CAFile=/etc/ssl/mine.pem\n");
+    MainForm& m = s.start();
+    EXPECT_EQ(m.options.cafile.text(), "/etc/ssl/mine.pem");
+    EXPECT_EQ(m.HTTP1.CaFile(), "/etc/ssl/mine.pem");
+    EXPECT_EQ(m.HTTP2.CaFile(), "/etc/ssl/mine.pem");
+
+    s.ui.fileAnswers.push_back(std::string("/home/me/ca.pem"));
+    m.options.cafilebtn.click();
+    EXPECT_EQ(s.ui.fileDialogsShown.back().fileName, "/etc/ssl/mine.pem");
+    EXPECT_EQ(m.HTTP1.CaFile(), "/home/me/ca.pem");
+    EXPECT_EQ(m.HTTP2.CaFile(), "/home/me/ca.pem");
+    m.options.cafile.setText("");  // the system's trusted certificates
+    EXPECT_EQ(m.HTTP2.CaFile(), "");
+    EXPECT_EQ(m.setOptionValue("cafile", "/srv/ca.pem"), "");
+    EXPECT_EQ(m.HTTP1.CaFile(), "/srv/ca.pem");
+    s.close();
+    EXPECT_NE(s.settingsFile().find("\nCAFile=/srv/ca.pem\n"), std::string::npos) << s.settingsFile();
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/net/net_test_support.h"
+#include "core/net/tls_test_support.h"
 #include "support/cli_run.h"
 
 using namespace halvex::test;
@@ -79,4 +80,38 @@ TEST(HttpCli, FailuresAndUsage) {
     CliRun help = cli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("halvex-cli http METHOD URL [options]"), std::string::npos);
+}
+
+// The trust comes from --cacert, or from the system's store, which the usual
+// OpenSSL variables point elsewhere; there is no way around it.
+TEST(HttpCli, HttpsTrustsTheCaFileOrTheSystemStore) {
+    TempDir ca;
+    ASSERT_EQ(makeTestCa(ca.path()), "");
+    const std::string ok = "HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nsecret";
+    const std::string bodyLines = "Header Content-Length: 6\nStartTransfer\nTransfer 6\nEndTransfer\nDisconnected 0 OK\n";
+
+    TlsScriptedServer first(ca.file("valid.pem"), ca.file("valid.key"), ok);
+    CliRun withCa = cli({"GET", "https://localhost:" + std::to_string(first.port()) + "/s", "--cacert", ca.file("ca.pem")});
+    EXPECT_EQ(withCa.status, 0) << withCa.err;
+    EXPECT_EQ(withCa.out, "secret");
+    EXPECT_EQ(withCa.err, "Connected 0 OK\n" + bodyLines);
+    EXPECT_EQ(first.request(), "GET /s HTTP/1.0\r\nHost: localhost:" + std::to_string(first.port()) +
+                                   "\r\nUser-Agent: Kestrov's HTTP Component V1.0\r\n\r\n");
+
+    TlsScriptedServer second(ca.file("valid.pem"), ca.file("valid.key"), ok);
+    CliRun viaEnv = runCli({"http", "GET", "https://127.0.0.1:" + std::to_string(second.port()) + "/"},
+                           {"SSL_CERT_FILE=" + ca.file("ca.pem")});
+    EXPECT_EQ(viaEnv.status, 0) << viaEnv.err;
+    EXPECT_EQ(viaEnv.out, "secret");
+
+    TlsScriptedServer third(ca.file("valid.pem"), ca.file("valid.key"), ok);
+    CliRun untrusted = runCli({"http", "GET", "https://127.0.0.1:" + std::to_string(third.port()) + "/"},
+                              {"SSL_CERT_FILE=/dev/null", "SSL_CERT_DIR=/nonexistent"});
+    EXPECT_EQ(untrusted.status, 1);
+    EXPECT_EQ(untrusted.out, "");
+    EXPECT_EQ(untrusted.err,
+              "Connected 0 OK\nDisconnected 161 The certificate of 127.0.0.1 is not trusted (unable to get local issuer "
+              "certificate).\nhalvex: 161: The certificate of 127.0.0.1 is not trusted (unable to get local issuer "
+              "certificate).\n");
+    EXPECT_EQ(third.request(), "");
 }

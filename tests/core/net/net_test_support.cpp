@@ -111,6 +111,12 @@ ScriptedServer::ScriptedServer(Script script) : request_(requestPromise_.get_fut
 ScriptedServer::ScriptedServer(std::string response)
     : ScriptedServer([response = std::move(response)](int fd) { sendAll(fd, response); }) {}
 
+ScriptedServer::ScriptedServer(Script script, RawTag) : request_(requestPromise_.get_future()) {
+    readRequestFirst_ = false;
+    listenFd_ = listenOnLoopback(port_);
+    thread_ = std::thread([this, script = std::move(script)] { run(script); });
+}
+
 ScriptedServer::~ScriptedServer() {
     if (thread_.joinable()) thread_.join();
     if (listenFd_ >= 0) ::close(listenFd_);
@@ -126,7 +132,7 @@ void ScriptedServer::run(Script script) {
         requestPromise_.set_value({});
         return;
     }
-    requestPromise_.set_value(readRequest(fd));
+    requestPromise_.set_value(readRequestFirst_ ? readRequest(fd) : std::string());
     script(fd);
     ::close(fd);
 }

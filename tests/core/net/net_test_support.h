@@ -35,6 +35,12 @@ public:
     explicit ScriptedServer(Script script);
     // Answers with these bytes and closes.
     explicit ScriptedServer(std::string response);
+    // Runs the script as soon as the connection is accepted, without reading
+    // a request first (for servers that must speak before the client does,
+    // or not the way HTTP does).
+    struct RawTag {};
+    static constexpr RawTag kRaw{};
+    ScriptedServer(Script script, RawTag);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
@@ -45,6 +51,7 @@ public:
 
 private:
     void run(Script script);
+    bool readRequestFirst_ = true;
     int listenFd_ = -1;
     std::uint16_t port_ = 0;
     std::promise<std::string> requestPromise_;

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/net/tls_test_support.h"
 #include "engine_sim/engine_simulator.h"
+#include "engine_sim/tls_front.h"
 #include "app/about_form.h"
 #include "profiles/profile_dialogs.h"
 #include "submit/run_windows.h"
@@ -318,4 +320,47 @@ TEST_F(RunFixture, ClosingTheWindowStopsARun) {
     EXPECT_EQ(sim.requestCount(), 1u);  // "Later" was never sent
     EXPECT_EQ(m.submit.statusl.caption(), "Cancelled");
     EXPECT_FALSE(m.run.running);
+}
+
+// https:// engines run as http:// ones do, time-out included; an engine whose
+// certificate fails is a failure that never received the request.
+TEST_F(RunFixture, HttpAndHttpsEnginesInOneRun) {
+    halvex::test::TempDir ca;
+    ASSERT_EQ(halvex::test::makeTestCa(ca.path()), "");
+    halvex::sim::TlsFront secure, untrusted;
+    secure.start(sim.port(), ca.file("valid.pem"), ca.file("valid.key"));
+    untrusted.start(sim.port(), ca.file("selfsigned.pem"), ca.file("selfsigned.key"));
+    engine("Plain", "/ok/plain");
+    auto secureEngine = [&](const std::string& name, const std::string& action) {
+        engine(name, "/unused");
+        s.dir.write("data/" + name + ".hvx", "[Fields]\r\nURL=url\r\n[SITE]\r\nACTION=" + action +
+                                                 "\r\nMETHOD=POST\r\nURL=https://" + name + ".example/\r\n");
+    };
+    secureEngine("Secure", secure.baseUrl() + "/ok/secure");
+    secureEngine("Moved", secure.baseUrl() + "/found/moved");
+    secureEngine("Broken", secure.baseUrl() + "/notfound/broken");
+    secureEngine("Hanging", secure.baseUrl() + "/hang/hanging");
+    secureEngine("Untrusted", untrusted.baseUrl() + "/ok/untrusted");
+    MainForm& m = start("1");
+    m.options.cafile.setText(ca.file("ca.pem"));
+    m.options.clearlogbtn.click();
+    m.site.url1.setText("https://");
+    m.site.url2.setText("mine.example");
+    m.url2Exit();
+    select(m, {"Plain", "Secure", "Moved", "Broken", "Hanging", "Untrusted"});
+    addSite(m, "https://mine.example");
+    m.submit.submitbtn.click();
+
+    EXPECT_EQ(m.submit.successlist.items(), (std::vector<std::string>{"Moved", "Plain", "Secure"}));
+    EXPECT_EQ(m.submit.failedlist.items(), (std::vector<std::string>{"Broken", "Timed Out: Hanging", "Untrusted"}));
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/notfound/broken", "/hang/hanging", "/found/moved", "/ok/plain",
+                                                 "/ok/secure"}));
+    EXPECT_EQ(sim.requests()[4].body, "url=https://mine.example&");
+    const std::string log = s.dir.read("error.log");
+    EXPECT_NE(log.find("Error   : 161: The certificate of 127.0.0.1 is not trusted (self-signed certificate). "
+                       "Site Name: Untrusted\r\nURL     : https://Untrusted.example/\r\nMethod  : POST\r\n"
+                       "Action  : " + untrusted.baseUrl() + "/ok/untrusted\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(s.ui.messages.back(), "Submission Complete.");
 }
