@@ -193,7 +193,7 @@ MainForm::RunEnd MainForm::submitEngine(const std::string& name) {
 
     EngineRequest req;
     try {
-        req = buildEngineRequest(*this, name, run.categoryNumber);
+        req = buildEngineRequest(BaseDir(), site, name, run.categoryNumber);
     } catch (const DefinitionMissing& e) {
         ui().showMessage(e.what());
         return RunEnd::Early;

@@ -113,8 +113,8 @@ TEST_F(RunFixture, TwoSitesThreeEnginesInOrderWithReportsBetweenSites) {
 
     // A GET engine receives its address alone, without the site's data.
     EXPECT_EQ(paths(), (std::vector<std::string>{"/ok/e1", "/found/e2", "/ok/e3", "/ok/e1", "/found/e2", "/ok/e3"}));
-    EXPECT_EQ(sim.requests()[0].body, "url=http://one.example&title=First&");
-    EXPECT_EQ(sim.requests()[4].body, "url=http://two.example&title=Second&");
+    EXPECT_EQ(sim.requests()[0].body, "url=http%3A%2F%2Fone.example&title=First&");
+    EXPECT_EQ(sim.requests()[4].body, "url=http%3A%2F%2Ftwo.example&title=Second&");
     EXPECT_EQ(reportsSeenBySite2, 1);
     EXPECT_TRUE(s.dir.exists("reports/Second.txt"));
     EXPECT_EQ(s.ui.messages.back(), "Submission Complete.");
