@@ -109,6 +109,31 @@ TEST_F(DialogsTest, LoadDialogPicksDeletesAndEscapeCancels) {
     EXPECT_EQ(form.site.url.text(), "http://Second.example");
 }
 
+TEST_F(DialogsTest, EngineListLoadDialogIgnoresADoubleClickAndOkLoads) {
+    base.write("sites/englist.hvx", "Mine\r\n");
+    base.write("sites/Mine.hvx", "Excite\r\nLycos\r\n");
+    bool openAfterDoubleClick = false;
+    std::vector<std::string> selectedAfterDoubleClick;
+    test::whenModal([&](QWidget* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), "Load Engine List");
+        auto* box = dlg->findChild<SimpleComboWidget*>("namebox");
+        QListWidget* list = box->list();
+        ASSERT_EQ(list->count(), 1);
+        QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        openAfterDoubleClick = dlg->isVisible();
+        selectedAfterDoubleClick = form.engines.ListBox2.items();
+        EXPECT_EQ(box->edit()->text(), "Mine");  // the double click picked the name
+        QTest::mouseClick(dlg->findChild<QPushButton*>("okbtn"), Qt::LeftButton);
+    });
+    press("FlatButton3");
+    EXPECT_TRUE(openAfterDoubleClick);
+    EXPECT_TRUE(selectedAfterDoubleClick.empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(form.engines.ListBox2.items(), (std::vector<std::string>{"Excite", "Lycos"}));
+}
+
 TEST_F(DialogsTest, AboutWindowsDebugSwitchAnswersOnlyItsAccelerator) {
     // Closed with Escape: the viewer stays off.
     test::whenModal([](QWidget* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
