@@ -65,7 +65,9 @@ TEST(ShippedData, EveryIndexedEngineHasAUsableDefinition) {
         EXPECT_FALSE(def.homeUrl().empty()) << name;
         EXPECT_FALSE(def.field("URL").empty()) << name;
         // An engine with a category field has a value for at least the general categories.
-        if (!def.field("category").empty()) EXPECT_FALSE(def.category(categoryNumber("Business => General", 0)).empty()) << name;
+        if (!def.field("category").empty()) {
+            EXPECT_FALSE(def.category(categoryNumber("Business => General", 0)).empty()) << name;
+        }
         std::string n(def.value("ExtraFields", "extrafields"));
         if (!n.empty()) {
             for (int i = 1; i <= std::stoi(n); ++i)
