@@ -17,6 +17,7 @@
 #include "binder.h"
 #include "forms/control.h"
 #include "splash.h"
+#include "submit/error_log.h"
 #include "submit/run_windows.h"
 
 namespace halvex {
@@ -121,6 +122,7 @@ FormView::FormView(Form& form, QWidget* parent, std::unique_ptr<Form> owned)
     setWindowTitle(qs(form.caption()));
     if (form.name() == "TAboutBox") layoutAbout();
     else if (auto* viewer = dynamic_cast<ResponseViewerForm*>(&form)) layoutResponses(*viewer);
+    else if (auto* log = dynamic_cast<LogViewForm*>(&form)) layoutLog(*log);
     else layoutGeneric();
     chooseDefaultButton();
     // The form's width; its height unless the layout needs less (a viewer

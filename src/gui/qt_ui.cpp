@@ -19,10 +19,16 @@ QWidget* QtUi::owner() {
     return QApplication::activeWindow();
 }
 
-ModalResult QtUi::messageBox(const std::string& text, MsgButtons buttons) {
+ModalResult QtUi::messageBox(const std::string& text, MsgButtons buttons) { return showBox(title, text, buttons); }
+
+ModalResult QtUi::titledMessageBox(const std::string& boxTitle, const std::string& text, MsgButtons buttons) {
+    return showBox(qs(boxTitle), text, buttons);
+}
+
+ModalResult QtUi::showBox(const QString& boxTitle, const std::string& text, MsgButtons buttons) {
     if (beforeDialog) beforeDialog();
     QMessageBox box(owner());
-    box.setWindowTitle(title);
+    box.setWindowTitle(boxTitle);
     box.setText(qs(text));
     box.setTextFormat(Qt::PlainText);
     switch (buttons) {

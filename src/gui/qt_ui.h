@@ -20,6 +20,8 @@ public:
     ~QtUi() override;
 
     ModalResult messageBox(const std::string& text, MsgButtons buttons = MsgButtons::Ok) override;
+    ModalResult titledMessageBox(const std::string& title, const std::string& text,
+                                 MsgButtons buttons = MsgButtons::Ok) override;
     std::optional<std::string> openFileDialog(const FileDialogSpec& spec) override;
     std::optional<std::string> saveFileDialog(const FileDialogSpec& spec) override;
     ModalResult showModal(Form& form) override;
@@ -37,6 +39,7 @@ public:
     static QStringList nameFilters(const std::string& filter);
 
 private:
+    ModalResult showBox(const QString& boxTitle, const std::string& text, MsgButtons buttons);
     std::optional<std::string> fileDialog(const FileDialogSpec& spec, bool save);
     // The window a dialog belongs to: the one in front, if any.
     static QWidget* owner();
