@@ -6,8 +6,9 @@
 #   - one 200 MB download to a file;
 #   - one 1 GB download to a file, to show that memory stays flat;
 #   - the 200 MB download by the whole halvex-cli process, its body to
-#     standard output (sent to /dev/null) and with --local-file, against
-#     curl -0 -s -o /dev/null.
+#     standard output (sent to /dev/null), with --local-file /dev/null and
+#     with --local-file to a file, against curl -0 -s -o /dev/null (and the
+#     file against curl writing the file).
 # Each measurement is the best of ROUNDS (3) runs. Prints the ratios.
 #
 # Usage: bench/http/run.sh [BUILD_DIR]
@@ -41,6 +42,14 @@ done
 [ -n "$port" ] || { echo "no free port found" >&2; exit 1; }
 
 mkdir -p "$work/www" "$work/tmp" "$work/out"
+# The null device given to --local-file. As root, a node of our own in $work:
+# a client that replaced its target instead of writing to it could then never
+# replace the system's /dev/null.
+nulldev=/dev/null
+if [ "$(id -u)" = 0 ]; then
+  nulldev=$work/null
+  mknod -m 666 "$nulldev" c 1 3 2>/dev/null && (: > "$nulldev") 2>/dev/null || nulldev=
+fi
 head -c 1024 /dev/urandom | base64 > "$work/www/small.html"
 head -c 200M /dev/urandom > "$work/www/200m.bin"
 truncate -s 1G "$work/www/1g.bin"
@@ -98,12 +107,15 @@ read -r curl_dl_ms curl_dl_kb < <(best curl -0 -s -S -f -o "$work/out/200m.bin" 
 read -r ours_gb_ms ours_gb_kb < <(ROUNDS=1 best "$bench" download "$url/1g.bin" "$work/out/1g.bin")
 read -r curl_null_ms _ < <(OUT=/dev/null best curl -0 -s -S -f -o /dev/null "$url/200m.bin")
 read -r cli_out_ms cli_out_kb < <(OUT=/dev/null best "$cli" http GET "$url/200m.bin")
+cli_null_ms=0 cli_null_kb=0
+[ -z "$nulldev" ] || read -r cli_null_ms cli_null_kb < <(best "$cli" http GET "$url/200m.bin" --local-file "$nulldev")
 read -r cli_file_ms cli_file_kb < <(best "$cli" http GET "$url/200m.bin" --local-file "$work/out/200m.bin")
 
 awk -v n="$GETS" -v o="$ours_gets_ms" -v c="$curl_gets_ms" \
     -v od="$ours_dl_ms" -v cd="$curl_dl_ms" -v ok="$ours_dl_kb" -v ck="$curl_dl_kb" \
     -v og="$ours_gb_ms" -v gk="$ours_gb_kb" \
-    -v cn="$curl_null_ms" -v co="$cli_out_ms" -v cok="$cli_out_kb" -v cf="$cli_file_ms" -v cfk="$cli_file_kb" 'BEGIN {
+    -v cn="$curl_null_ms" -v co="$cli_out_ms" -v cok="$cli_out_kb" -v cf="$cli_file_ms" -v cfk="$cli_file_kb" \
+    -v cln="$cli_null_ms" -v clk="$cli_null_kb" 'BEGIN {
   printf "small GETs (%d, new connection each): halvex %.0f req/s, curl -0 %.0f req/s, ratio %.2f (goal >= 0.90)\n",
     n, n * 1000 / o, n * 1000 / c, c / o
   printf "200 MB download to a file:            halvex %.0f MB/s, curl -0 %.0f MB/s, ratio %.2f (goal >= 0.90)\n",
@@ -112,6 +124,11 @@ awk -v n="$GETS" -v o="$ours_gets_ms" -v c="$curl_gets_ms" \
   printf "1 GB download to a file:               halvex %.0f MB/s, peak memory %.1f MB\n", 1024 * 1000 / og, gk / 1024
   printf "halvex-cli http, 200 MB to stdout:     %.0f MB/s, curl -0 -o /dev/null %.0f MB/s, ratio %.2f (goal >= 0.90), peak %.1f MB\n",
     200 * 1000 / co, 200 * 1000 / cn, cn / co, cok / 1024
-  printf "halvex-cli http --local-file, 200 MB:  %.0f MB/s, curl -0 -o /dev/null %.0f MB/s, ratio %.2f (goal >= 0.90), peak %.1f MB\n",
-    200 * 1000 / cf, 200 * 1000 / cn, cn / cf, cfk / 1024
+  if (cln > 0)
+    printf "halvex-cli http --local-file /dev/null: %.0f MB/s, curl -0 -o /dev/null %.0f MB/s, ratio %.2f (goal >= 0.90), peak %.1f MB\n",
+      200 * 1000 / cln, 200 * 1000 / cn, cn / cln, clk / 1024
+  else
+    printf "halvex-cli http --local-file /dev/null: not measured (no null device of our own could be made)\n"
+  printf "halvex-cli http --local-file FILE:     %.0f MB/s, ratio %.2f to curl -o /dev/null, %.2f to curl -o FILE, peak %.1f MB\n",
+    200 * 1000 / cf, cn / cf, cd / cf, cfk / 1024
 }'
