@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as an INI data file. Reading, a few writes and
-// the rewrite must never crash, and the rewritten file must be stable.
+// the rewrite must never crash, the rewritten file must be stable, and the
+// read-only view must read every key as the store does.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "fileio/files.h"
 #include "ini/ini_store.h"
+#include "ini/ini_view.h"
 
 using namespace halvex;
 
@@ -28,11 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> sections;
     {
         IniStoreEx ini(path);
+        const IniView view(std::string(reinterpret_cast<const char*>(data), size));
         ini.ReadSections(sections);
         for (const auto& s : sections) {
             std::vector<std::string> keys;
             ini.ReadSection(s, keys);
-            for (const auto& k : keys) ini.ReadString(s, k, "");
+            for (const auto& k : keys)
+                if (view.value(s, k, "(none)") != ini.ReadString(s, k, "(none)")) std::abort();
         }
         ini.WriteString(sections.empty() ? "New" : sections.front(), "fuzzkey", "value");
         ini.close();

@@ -108,7 +108,7 @@ void BM_BuildRequests(benchmark::State& state) {
         int categoryNumber = 0;  // as at the start of a run
         std::size_t total = 0;
         for (const auto& name : f.form->engines.ListBox1.items())
-            total += buildEngineRequest(*f.form, name, categoryNumber).body.size();
+            total += buildEngineRequest(f.base, f.form->site, name, categoryNumber).body.size();
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(state.iterations() * kEngines);

@@ -34,7 +34,7 @@ int runEngines(Context& ctx, const std::vector<std::string>& args) {
     int categoryNumber = 0;
     EngineRequest r;
     try {
-        r = buildEngineRequest(m, args[1], categoryNumber);
+        r = buildEngineRequest(m.BaseDir(), m.site, args[1], categoryNumber);
     } catch (const AppError& e) {
         ctx.ui->showMessage(e.what());
         return kExitFailed;

@@ -1,5 +1,12 @@
 // halvex-cli http: one request with a fresh HTTP client; its events go to
-// standard error one line each, the body to standard output as received.
+// standard error one line each, the body to standard output as received (or
+// only to the file of --local-file).
+//
+// Both streams are written in large blocks: a body arrives in pieces of at
+// most 2 KB, each with its own event line, and a write per piece would make
+// the command far slower than the transfer.
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -23,10 +30,11 @@ const char kHelp[] =
     "  Transfer TOTAL\n"
     "  EndTransfer\n"
     "  Disconnected CODE DESCRIPTION\n"
-    "The body goes to standard output as received. An error prints \"halvex: \"\n"
-    "and the error's message on standard error and exits with status 1; an answer\n"
-    "whose status code does not begin with 2 is such an error (\"151: 302 Found\"),\n"
-    "after its headers and body were reported. Redirects are not followed.\n"
+    "The body goes to standard output as received, unless --local-file is given.\n"
+    "An error prints \"halvex: \" and the error's message on standard error and\n"
+    "exits with status 1; an answer whose status code does not begin with 2 is such\n"
+    "an error (\"151: 302 Found\"), after its headers and body were reported.\n"
+    "Redirects are not followed.\n"
     "\n"
     "An https:// URL is fetched over TLS (default port 443), through a proxy inside a\n"
     "CONNECT tunnel. The server's certificate and host name are always verified:\n"
@@ -41,10 +49,36 @@ const char kHelp[] =
     "  --proxy HOST:PORT    send the request through this HTTP proxy\n"
     "  --cacert FILE        trust the CA certificates in FILE (PEM) instead of the\n"
     "                       system's\n"
-    "  --local-file PATH    also write the body of a 2xx answer to PATH\n"
+    "  --local-file PATH    write the body of a 2xx answer to PATH instead of\n"
+    "                       standard output\n"
     "  --accept TEXT        the Accept header\n"
     "  --user-agent TEXT    the User-Agent header (default \"Kestrov's HTTP Component V1.0\")\n"
     "  --timeout SECONDS    abort the request after this many seconds (default: no limit)\n";
+
+// Text for a stream, written in blocks of kBlock bytes, or sooner when what
+// waits is older than kDelay as more comes, so a slow answer still shows.
+class BlockOut {
+public:
+    explicit BlockOut(std::ostream& out) : out_(out) { buf_.reserve(kBlock); }
+    ~BlockOut() { flush(); }
+    void add(std::string_view bytes) {
+        if (buf_.empty()) since_ = std::chrono::steady_clock::now();
+        buf_.append(bytes);
+        if (buf_.size() >= kBlock || std::chrono::steady_clock::now() - since_ > kDelay) flush();
+    }
+    void flush() {
+        if (!buf_.empty()) out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+        buf_.clear();
+        out_.flush();
+    }
+
+private:
+    static constexpr std::size_t kBlock = 256 * 1024;
+    static constexpr std::chrono::milliseconds kDelay{200};
+    std::ostream& out_;
+    std::string buf_;
+    std::chrono::steady_clock::time_point since_;
+};
 
 bool parsePort(const std::string& text, std::uint16_t& port) {
     if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -60,6 +94,7 @@ int runHttp(Context& ctx, const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     std::string user, password;
     int timeoutSeconds = 0;
+    bool toFile = false;
 
     const char* const valued[] = {"--data", "--content-type", "--user", "--password", "--proxy",
                                   "--cacert", "--local-file", "--accept", "--user-agent", "--timeout"};
@@ -106,6 +141,7 @@ int runHttp(Context& ctx, const std::vector<std::string>& args) {
             client.setCaFile(value);
         } else if (name == "--local-file") {
             client.setLocalFile(value);
+            toFile = !value.empty();
         } else if (name == "--accept") {
             client.setAccept(value);
         } else if (name == "--user-agent") {
@@ -132,18 +168,24 @@ int runHttp(Context& ctx, const std::vector<std::string>& args) {
     client.setPassword(password);
     client.setWinsockLoaded(true);
 
-    std::ostream& err = *ctx.err;
-    std::ostream& out = *ctx.out;
-    client.OnConnected = [&](int code, const std::string& d) { err << "Connected " << code << " " << d << "\n"; };
-    client.OnHeader = [&](const std::string& f, const std::string& v) { err << "Header " << f << ": " << v << "\n"; };
-    client.OnStartTransfer = [&] { err << "StartTransfer\n"; };
-    client.OnTransfer = [&](std::int64_t total, std::string_view piece) {
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        // One write per line: a long download has many of them.
-        err << ("Transfer " + std::to_string(total) + "\n");
+    BlockOut out(*ctx.out);
+    BlockOut err(*ctx.err);
+    // The few events besides the body's pieces are shown at once.
+    auto event = [&](const std::string& line) {
+        err.add(line + "\n");
+        err.flush();
     };
-    client.OnEndTransfer = [&] { err << "EndTransfer\n"; };
-    client.OnDisconnected = [&](int code, const std::string& d) { err << "Disconnected " << code << " " << d << "\n"; };
+    client.OnConnected = [&](int code, const std::string& d) { event("Connected " + std::to_string(code) + " " + d); };
+    client.OnHeader = [&](const std::string& f, const std::string& v) { event("Header " + f + ": " + v); };
+    client.OnStartTransfer = [&] { event("StartTransfer"); };
+    client.OnTransfer = [&](std::int64_t total, std::string_view piece) {
+        if (!toFile) out.add(piece);
+        char line[40];
+        int n = std::snprintf(line, sizeof line, "Transfer %lld\n", static_cast<long long>(total));
+        err.add(std::string_view(line, static_cast<std::size_t>(n)));
+    };
+    client.OnEndTransfer = [&] { event("EndTransfer"); };
+    client.OnDisconnected = [&](int code, const std::string& d) { event("Disconnected " + std::to_string(code) + " " + d); };
 
     // The time-out works as the program's own: a timer that writes httpIdle.
     Timer timeout(timeoutSeconds * 1000);
@@ -157,7 +199,7 @@ int runHttp(Context& ctx, const std::vector<std::string>& args) {
         client.setAction(action);
     } catch (const HttpError& e) {
         out.flush();
-        err << "halvex: " << e.what() << "\n";
+        event(std::string("halvex: ") + e.what());
         err.flush();
         return kExitFailed;
     }

@@ -545,8 +545,11 @@ QWidget* createControlWidget(Control& c, QWidget* parent) {
     else if (dynamic_cast<Button*>(&c)) w = new QPushButton(parent);
     else if (dynamic_cast<Edit*>(&c)) w = new QLineEdit(parent);
     else if (dynamic_cast<Memo*>(&c) || dynamic_cast<AppendMemo*>(&c)) w = new QPlainTextEdit(parent);
-    else if (dynamic_cast<ListBox*>(&c)) w = new QListWidget(parent);
-    else if (auto* cb = dynamic_cast<ComboBox*>(&c)) w = cb->simple() ? static_cast<QWidget*>(new SimpleComboWidget(parent)) : new DropDownComboBox(*cb, parent);
+    else if (dynamic_cast<ListBox*>(&c)) {
+        // The list that has the keyboard shows it by its frame, empty or not.
+        w = new QListWidget(parent);
+        w->setStyleSheet("QListWidget:focus { border: 1px solid palette(highlight); }");
+    } else if (auto* cb = dynamic_cast<ComboBox*>(&c)) w = cb->simple() ? static_cast<QWidget*>(new SimpleComboWidget(parent)) : new DropDownComboBox(*cb, parent);
     else if (dynamic_cast<CheckBox*>(&c)) w = new QCheckBox(parent);
     else if (dynamic_cast<RadioButton*>(&c)) w = new QRadioButton(parent);
     else if (dynamic_cast<Lamp*>(&c)) w = new LampWidget(parent);

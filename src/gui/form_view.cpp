@@ -21,6 +21,7 @@
 #include "mail/email_report.h"
 #include "splash.h"
 #include "submit/autobatch_form.h"
+#include "submit/error_log.h"
 #include "submit/run_windows.h"
 #include "update/httpgetf.h"
 #include "update_window.h"
@@ -130,6 +131,7 @@ FormView::FormView(Form& form, QWidget* parent, std::unique_ptr<Form> owned)
     else if (auto* batch = dynamic_cast<AutoBatchForm*>(&form)) layoutAutoBatch(this, placer_, *batch);
     else if (auto* mail = dynamic_cast<EmailReportForm*>(&form)) layoutEmailReport(*this, placer_, *mail);
     else if (auto* update = dynamic_cast<GetengForm*>(&form)) layoutUpdateWindow(*update, placer_, this);
+    else if (auto* log = dynamic_cast<LogViewForm*>(&form)) layoutLog(*log);
     else layoutGeneric();
     chooseDefaultButton();
     // The form's width; its height unless the layout needs less (a viewer,

@@ -16,6 +16,7 @@ namespace halvex {
 
 class Control;
 class Label;
+class LogViewForm;
 class ResponseViewerForm;
 
 // Creates the bound widget of each control on first use and remembers which
@@ -73,6 +74,7 @@ protected:
 private:
     void layoutAbout();
     void layoutResponses(ResponseViewerForm& f);
+    void layoutLog(LogViewForm& f);  // log_view.cpp
     void layoutGeneric();
     void chooseDefaultButton();
     void formChanged();

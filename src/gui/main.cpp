@@ -142,11 +142,9 @@ int main(int argc, char** argv) {
     int rc;
     {
         MainWindow window(form);
-        // A message or window of the start-up is not to be hidden behind the
-        // splash; the splash keeps counting its time meanwhile.
-        ui.beforeDialog = [&] { splash->hide(); };
-        form.FormCreate();
-        ui.beforeDialog = nullptr;
+        // A message or window of the start-up comes up above the splash,
+        // which stays up and keeps counting its time meanwhile.
+        splash->during(ui, [&] { form.FormCreate(); });
         splash->waitUntilDone();
         splash.reset();
         form.FormShow();

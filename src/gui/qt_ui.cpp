@@ -14,15 +14,21 @@
 
 namespace halvex {
 
-QWidget* QtUi::owner() {
+QWidget* QtUi::owner() const {
     if (QWidget* w = QApplication::activeModalWidget()) return w;
+    if (startupOwner) return startupOwner;
     return QApplication::activeWindow();
 }
 
-ModalResult QtUi::messageBox(const std::string& text, MsgButtons buttons) {
-    if (beforeDialog) beforeDialog();
+ModalResult QtUi::messageBox(const std::string& text, MsgButtons buttons) { return showBox(title, text, buttons); }
+
+ModalResult QtUi::titledMessageBox(const std::string& boxTitle, const std::string& text, MsgButtons buttons) {
+    return showBox(qs(boxTitle), text, buttons);
+}
+
+ModalResult QtUi::showBox(const QString& boxTitle, const std::string& text, MsgButtons buttons) {
     QMessageBox box(owner());
-    box.setWindowTitle(title);
+    box.setWindowTitle(boxTitle);
     box.setText(qs(text));
     box.setTextFormat(Qt::PlainText);
     switch (buttons) {
@@ -67,7 +73,6 @@ QStringList QtUi::nameFilters(const std::string& filter) {
 }
 
 std::optional<std::string> QtUi::fileDialog(const FileDialogSpec& spec, bool save) {
-    if (beforeDialog) beforeDialog();
     QFileDialog dlg(owner(), qs(spec.title));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -84,7 +89,6 @@ std::optional<std::string> QtUi::openFileDialog(const FileDialogSpec& spec) { re
 std::optional<std::string> QtUi::saveFileDialog(const FileDialogSpec& spec) { return fileDialog(spec, true); }
 
 ModalResult QtUi::showModal(Form& form) {
-    if (beforeDialog) beforeDialog();
     FormView view(form, owner());
     return view.runModal();
 }

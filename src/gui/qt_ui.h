@@ -20,6 +20,8 @@ public:
     ~QtUi() override;
 
     ModalResult messageBox(const std::string& text, MsgButtons buttons = MsgButtons::Ok) override;
+    ModalResult titledMessageBox(const std::string& title, const std::string& text,
+                                 MsgButtons buttons = MsgButtons::Ok) override;
     std::optional<std::string> openFileDialog(const FileDialogSpec& spec) override;
     std::optional<std::string> saveFileDialog(const FileDialogSpec& spec) override;
     ModalResult showModal(Form& form) override;
@@ -30,18 +32,20 @@ public:
 
     // The title of message boxes: the application's title.
     QString title = "Halvex";
-    // Called before any message box or dialog comes up (the start-up uses
-    // it to take the splash window out of the way).
-    std::function<void()> beforeDialog;
+    // The window that message boxes and dialogs belong to, and so sit above,
+    // when no dialog is in front: the splash during the start-up.
+    QPointer<QWidget> startupOwner;
 
     // A filter as the handlers write it ("WAV files|*.WAV") in the file
     // dialog's form ("WAV files (*.WAV *.wav)").
     static QStringList nameFilters(const std::string& filter);
 
 private:
+    ModalResult showBox(const QString& boxTitle, const std::string& text, MsgButtons buttons);
     std::optional<std::string> fileDialog(const FileDialogSpec& spec, bool save);
-    // The window a dialog belongs to: the one in front, if any.
-    static QWidget* owner();
+    // The window a dialog belongs to: the dialog in front, else the
+    // start-up's owner, else the active window, if any.
+    QWidget* owner() const;
     // The modeless windows, kept (hidden when closed) for the session.
     std::vector<QPointer<FormView>> modeless_;
 };

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "qt_ui.h"
+
 namespace halvex {
 
 BannerWidget::BannerWidget(QWidget* parent) : QWidget(parent) {}
@@ -54,7 +56,19 @@ SplashWindow::SplashWindow(int minimumMs) : BannerWidget(nullptr) {
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setFixedSize(270, 90);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
-    QTimer::singleShot(minimumMs, this, [this] { showing_ = false; });
+    // A precise timer: a coarse one may fire a little early.
+    QTimer::singleShot(minimumMs, Qt::PreciseTimer, this, [this] { showing_ = false; });
+}
+
+void SplashWindow::during(QtUi& ui, const std::function<void()>& startUp) {
+    QPointer<QWidget> before = ui.startupOwner;
+    ui.startupOwner = this;
+    struct Restore {
+        QtUi& ui;
+        QPointer<QWidget> before;
+        ~Restore() { ui.startupOwner = before; }
+    } restore{ui, before};
+    startUp();
 }
 
 void SplashWindow::showNow() {

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 namespace halvex {
+
+class QtUi;
 
 // The program's name and its maker's, painted on a dark gradient.
 class BannerWidget : public QWidget {
@@ -18,7 +21,9 @@ protected:
 };
 
 // Borderless, 270 by 90, centred on the screen. It counts as showing for
-// 1800 milliseconds from its creation; the start waits for that.
+// 1800 milliseconds from its creation; the start waits for that. It stays up
+// through the main window's start-up: the messages and windows of the
+// start-up come up above it.
 class SplashWindow : public BannerWidget {
     Q_OBJECT
 public:
@@ -26,6 +31,9 @@ public:
     bool showing() const { return showing_; }
     // Shows and paints the window at once.
     void showNow();
+    // Runs startUp (the main window's creation) with the message boxes and
+    // windows that ui opens meanwhile belonging to the splash, above it.
+    void during(QtUi& ui, const std::function<void()>& startUp);
     // Processes events until the window has been up long enough.
     void waitUntilDone();
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "ini/ini_store.h"
+#include "ini/ini_view.h"
 #include "support/temp_dir.h"
 #include "util/errors.h"
 
@@ -161,6 +162,42 @@ TEST(IniStore, FailedWriteKeepsTheOldFileAndReportsTheRuntimeText) {
     EXPECT_THROW(ini.close(), FileError);
     chmod(dir.file("ro").c_str(), 0755);
     EXPECT_EQ(dir.read("ro/f.ini"), "[A]\r\nk=old\r\n");
+}
+
+// The read-only view answers every read as the store does.
+TEST(IniView, ReadsAsTheStoreDoes) {
+    const std::string junk = [] {
+        std::string j = "[A]\r\nk=1\r\n";
+        const char alphabet[] = "[A]\r\n=kK";
+        unsigned v = 777;
+        for (int i = 0; i < 20000; ++i) {
+            v = v * 1103515245 + 12345;
+            j += alphabet[(v >> 16) % (sizeof alphabet - 1)];
+        }
+        return j;
+    }();
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::pair<const char*, const char*>> reads;  // section, key
+    } cases[] = {
+        {"FirstOfDuplicateSectionsAndKeys", "[Site]\r\nk=1\r\n[SITE]\r\nk=2\r\nj=3\r\n[a]\r\nK=x\r\nk=y\r\n",
+         {{"site", "K"}, {"SITE", "j"}, {"A", "k"}, {"none", "k"}}},
+        {"LineEndsAndTheEndMark", "[A]\rk=1\n\r\nj=2\nx=3\r\x1a[B]\r\nk=4\r\n", {{"A", "k"}, {"A", "j"}, {"B", "k"}}},
+        {"NothingTrimmedAndLongLinesCut", "stray=0\r\n[ A ]\r\n k = v=w\r\nlong=" + std::string(300, 'z') + "\r\n",
+         {{" A ", " k "}, {"A", "k"}, {" a ", "LONG"}, {"", "stray"}}},
+        {"NoSectionAtAll", "k=1\r\n", {{"", "k"}}},
+        {"Junk", junk, {{"A", "k"}, {"A", ""}, {"", "k"}, {"[A]", "k"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("f.ini", c.file);
+        IniStoreEx store(dir.file("f.ini"));
+        IniView view(c.file);
+        for (const auto& [section, key] : c.reads)
+            EXPECT_EQ(view.value(section, key, "(none)"), store.ReadString(section, key, "(none)")) << section << "/" << key;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -107,6 +110,76 @@ TEST_F(DialogsTest, LoadDialogPicksDeletesAndEscapeCancels) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(form.site.url2.text(), "Second.example");
     EXPECT_EQ(form.site.url.text(), "http://Second.example");
+}
+
+TEST_F(DialogsTest, EngineListLoadDialogIgnoresADoubleClickAndOkLoads) {
+    base.write("sites/englist.hvx", "Mine\r\n");
+    base.write("sites/Mine.hvx", "Excite\r\nLycos\r\n");
+    bool openAfterDoubleClick = false;
+    std::vector<std::string> selectedAfterDoubleClick;
+    test::whenModal([&](QWidget* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), "Load Engine List");
+        auto* box = dlg->findChild<SimpleComboWidget*>("namebox");
+        QListWidget* list = box->list();
+        ASSERT_EQ(list->count(), 1);
+        QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        openAfterDoubleClick = dlg->isVisible();
+        selectedAfterDoubleClick = form.engines.ListBox2.items();
+        EXPECT_EQ(box->edit()->text(), "Mine");  // the double click picked the name
+        QTest::mouseClick(dlg->findChild<QPushButton*>("okbtn"), Qt::LeftButton);
+    });
+    press("FlatButton3");
+    EXPECT_TRUE(openAfterDoubleClick);
+    EXPECT_TRUE(selectedAfterDoubleClick.empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(form.engines.ListBox2.items(), (std::vector<std::string>{"Excite", "Lycos"}));
+}
+
+TEST_F(DialogsTest, RemoveWithoutASelectionAsksUnderItsOwnTitle) {
+    window->findChild<QTabWidget*>()->setCurrentIndex(2);
+    QString title, text;
+    test::whenModal([&](QWidget* box) {
+        title = box->windowTitle();
+        if (auto* mb = qobject_cast<QMessageBox*>(box)) text = mb->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    press("removebtn");
+    EXPECT_EQ(title, "Attention!");
+    EXPECT_EQ(text, "You must first select an entry.");
+}
+
+TEST_F(DialogsTest, ErrorLogViewerAlignsItsLinesAndShowsJunkAsQuestionMarks) {
+    base.write("error.log", "Halvex Error Log...\r\nError   : 151: 200 \xff\xfe ok \xc3\xa9 Site Name: X\r\nURL     : http://x/\r\n");
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(base.dir.path());  // the log is opened by its bare name
+    form.options.viewlogbtn.click();
+    QDir::setCurrent(cwd);
+    auto* viewer = window->findChild<FormView*>("Tlogview");
+    ASSERT_NE(viewer, nullptr);
+    auto* list = viewer->findChild<QListWidget*>("ListBox1");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(1)->text(), QString::fromUtf8("Error   : 151: 200 ?? ok \xc3\xa9 Site Name: X"));
+    // Every character as wide as the next, so the blanks line the labels up.
+    const QFontMetrics metrics(list->font());
+    EXPECT_EQ(metrics.horizontalAdvance("i"), metrics.horizontalAdvance("W"));
+    EXPECT_EQ(metrics.horizontalAdvance(" "), metrics.horizontalAdvance(":"));
+    viewer->close();
+}
+
+TEST_F(DialogsTest, AListShowsTheKeyboardFocusByItsFrame) {
+    window->findChild<QTabWidget*>()->setCurrentIndex(2);
+    auto* list = window->findChild<QListWidget*>("successlist");  // empty: no item can show it
+    ASSERT_NE(list, nullptr);
+    const QPoint leftEdge(0, list->height() / 2);
+    const QColor before = list->grab().toImage().pixelColor(leftEdge);
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    const QColor after = list->grab().toImage().pixelColor(leftEdge);
+    EXPECT_EQ(after, list->palette().color(QPalette::Highlight));
+    EXPECT_NE(before, after);
 }
 
 TEST_F(DialogsTest, AboutWindowsDebugSwitchAnswersOnlyItsAccelerator) {

@@ -2,6 +2,7 @@
 
 #include "app/maker.h"
 #include "forms/ui.h"
+#include "util/text.h"
 
 namespace halvex {
 
@@ -28,6 +29,9 @@ FirstUseForm::FirstUseForm(Ui& ui) : Form(ui, "TFirstUse", "Welcome to Halvex", 
     };
 }
 
-std::string FirstUseForm::signUpBody() const { return "name=" + username.text() + "&email=" + useremail.text(); }
+// Form-encoded, so an "&" or "=" in a name can never add a field of its own.
+std::string FirstUseForm::signUpBody() const {
+    return "name=" + formEncode(username.text()) + "&email=" + formEncode(useremail.text());
+}
 
 }  // namespace halvex

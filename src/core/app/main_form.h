@@ -16,6 +16,7 @@
 #include "forms/control.h"
 #include "forms/form.h"
 #include "mail/email_report.h"
+#include "profiles/site_data_tab.h"
 #include "profiles/site_profile.h"
 #include "net/http_client.h"
 #include "page/page_builder_tab.h"
@@ -30,49 +31,6 @@
 namespace halvex {
 
 class SettingsStore;
-
-struct SiteDataTab {
-    explicit SiteDataTab(Form& f);
-    Form& f;
-    Label webpagelabel{f, "webpagelabel", "Web Page:"};
-    ComboBox url1{f, "url1"};
-    Edit url2{f, "url2"};
-    Edit url{f, "url"};  // hidden: the full address
-    Label titlelabel{f, "titlelabel", "Site Title:"};
-    Edit title{f, "title"};
-    Label desclabel{f, "desclabel", "Description:"};
-    Memo desc{f, "desc"};
-    Label categorylabel{f, "categorylabel", "Category:"};
-    ComboBox category{f, "category"};
-    Label keywordslabel{f, "keywordslabel", "Keywords:"};
-    std::vector<std::unique_ptr<Edit>> keys;  // key1 .. key18
-    Label namelabel{f, "namelabel", "Your Name:"};
-    Edit name{f, "name"};
-    Label companylabel{f, "companylabel", "Company Name:"};
-    Edit company{f, "company"};
-    Label citylabel{f, "citylabel", "City:"};
-    Edit city{f, "city"};
-    Label countrylabel{f, "countrylabel", "Country:"};
-    Edit country{f, "country"};
-    Label emaillabel{f, "emaillabel", "E-Mail:"};
-    Edit email{f, "email"};
-    Label addresslabel{f, "addresslabel", "Address:"};
-    Edit address{f, "address"};
-    Label statelabel{f, "statelabel", "State:"};
-    Edit state{f, "state"};
-    Label ziplabel{f, "ziplabel", "Postal:"};
-    Edit zip{f, "zip"};
-    Label phonelabel{f, "phonelabel", "Phone:"};
-    Edit phone{f, "phone"};
-    Label faxlabel{f, "faxlabel", "Fax:"};
-    Edit fax{f, "fax"};
-    Label lastruntext{f, "lastruntext", "Last Submission: Unknown"};
-    Button savedbb{f, "savedbb", "Save Current Site"};
-    Button loaddbb{f, "loaddbb", "Load Saved Site"};
-    Button cleardbb{f, "cleardbb", "Clear All Fields"};
-
-    Edit& key(int i) { return *keys[i]; }  // 0-based: key(0) is key1
-};
 
 struct EnginesTab {
     explicit EnginesTab(Form& f);

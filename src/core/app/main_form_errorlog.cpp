@@ -3,6 +3,7 @@
 #include "forms/ui.h"
 #include "submit/error_log.h"
 #include "util/errors.h"
+#include "util/text.h"
 
 namespace halvex {
 
@@ -13,7 +14,10 @@ void MainForm::viewlogbtnClick() {
             return;
         }
         auto viewer = std::make_unique<LogViewForm>(ui());
-        viewer->ListBox1.setItems(ErrorLog::lines());
+        // A server's junk in an entry shows as "?", never as a broken glyph.
+        std::vector<std::string> lines = ErrorLog::lines();
+        for (std::string& line : lines) line = readableText(line);
+        viewer->ListBox1.setItems(std::move(lines));
         viewer->onClear = [this] { clearlogbtnClick(); };
         lastLogView_ = viewer.get();
         ui().showModeless(std::move(viewer));

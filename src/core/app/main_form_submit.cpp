@@ -103,7 +103,7 @@ void MainForm::submitbtnClick() {
             return;
         }
         if (end == RunEnd::Early) {
-            submit.statusl.setBlinking(false);
+            // Only the buttons go back: the displays stay as the run left them.
             setRunButtons(false);
             return;
         }
@@ -112,7 +112,7 @@ void MainForm::submitbtnClick() {
     // The normal ending.
     submit.sitestosubmitl.setColor(0x000000);
     submit.sitestosubmitl.setCaption("Sites to submit:");
-    submit.statusl.setBlinking(false);
+    // "Complete" blinks on when the last engine failed, was skipped or timed out.
     submit.statusl.setCaption("Complete");
     submit.beingsubmittedl.setCaption(kIdleDots);
     submit.currentenginel.setCaption(kIdleDots);
@@ -144,7 +144,9 @@ MainForm::RunEnd MainForm::submitSite(int index) {
         run.profileName = rev.ReadString(cutText(address), "profile", "");
     }
     if (!run.profileName.empty()) {
-        SiteLoadDialog load(*this);
+        // A profile that cannot be loaded ends the run: its error reaches
+        // the run, and no engine gets the data the fields held before.
+        SiteLoadDialog load(*this, DialogErrors::Raised);
         load.namebox.setText(run.profileName);
         load.okbtn.click();
         recomputeUrl();
@@ -160,8 +162,8 @@ MainForm::RunEnd MainForm::submitSite(int index) {
     pumpEvents();
     submit.ProgressBar1.setProgress(0);
     submit.ProgressBar2.setProgress(0);
+    // ledn1 keeps the count the run left (a tab change shows the selection's).
     submit.ListBox3.setItems(engines.ListBox2.items());
-    submit.ledn1.setValue(submit.ListBox3.count());
     submit.ledn7.setValue(0);
     submit.Led.setLit(false);
     if (run.cancelRequested) return RunEnd::Cancel;
@@ -196,7 +198,7 @@ MainForm::RunEnd MainForm::submitEngine(const std::string& name) {
 
     EngineRequest req;
     try {
-        req = buildEngineRequest(*this, name, run.categoryNumber);
+        req = buildEngineRequest(BaseDir(), site, name, run.categoryNumber);
     } catch (const DefinitionMissing& e) {
         ui().showMessage(e.what());
         return RunEnd::Early;
@@ -375,19 +377,21 @@ void MainForm::switchResponseViewerOn() {
         if (responseViewer_) responseViewer_->setCaption(submit.currentenginel.caption());
     };
     HTTP1.OnTransfer = [this](std::int64_t, std::string_view piece) {
-        if (responseViewer_) responseViewer_->Memo1.addLine(std::string(piece));
+        if (responseViewer_) responseViewer_->addPiece(piece);
     };
     HTTP1.OnEndTransfer = [this] {
         if (!responseViewer_) return;
         const std::string file = path("temp.htm");
         try {
-            writeLines(file, responseViewer_->Memo1.lines());
+            // The page keeps its own line breaks: a <pre> block or a script
+            // comment means what it meant.
+            writeFileAtomic(file, responseViewer_->text());
             // "file://" and the absolute path: three slashes in all.
             responseViewer_->WebBrowser1.navigate("file://" + file);
         } catch (const AppError&) {
             // The viewer is a looking glass: a page it cannot save is simply not shown.
         }
-        responseViewer_->Memo1.clear();
+        responseViewer_->clearText();
     };
     ui().showModeless(std::move(viewer));
 }

@@ -40,12 +40,11 @@ bool EngineSaveDialog::SaveList(const std::string& name) {
 
 EngineLoadDialog::EngineLoadDialog(MainForm& main)
     : NameListDialog(main.ui(), "Tloadeng", "Load Engine List", "Please select an engine list to load:"), main_(main) {
-    auto load = [this] {
+    // OK loads; a double click in the names only picks one.
+    okbtn.onClick = [this] {
         LoadList(namebox.text());
         setModalResult(ModalResult::Ok);
     };
-    okbtn.onClick = load;
-    namebox.onDblClick = load;
     deletebtn.onClick = [this] { DeleteList(namebox.text()); };
 }
 

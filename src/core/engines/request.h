@@ -2,8 +2,14 @@
 // address, the method and the form body, from the engine's definition file
 // and the Site Data fields.
 //
-// Nothing is URL-encoded: every value goes into the body and into the
-// built-in addresses exactly as typed.
+// Every value that comes from the site (the Site Data fields, the address,
+// the description text, the joined keywords) is form-encoded as
+// application/x-www-form-urlencoded sends it, in the body and in the
+// built-in addresses alike, so an "&" or "=" in a title can never add a
+// field of its own and a blank never breaks the request line. What comes
+// from the engine's definition (field names, category values, extra fields,
+// the ACTION address) and the fixed parts of the built-in addresses are
+// sent exactly as they stand.
 #pragma once
 
 #include <string>
@@ -14,13 +20,13 @@
 namespace halvex {
 
 class EngineDefinition;
-class MainForm;
 class SubmissionHosts;
 struct SiteDataTab;
 
 struct EngineRequest {
     // The description text: each line of the description box followed by
-    // one blank, or "No Description Entered". Always set.
+    // one blank, or "No Description Entered". Always set; as typed, not
+    // encoded (the reports show it).
     std::string descText;
     // The web page address was empty: nothing past the description text
     // was done (no defaults written, nothing below set).
@@ -39,7 +45,7 @@ struct EngineRequest {
 // otherwise. hosts is used only for the eighteen engines with a built-in
 // address. Throws AppError when the extra-field count is no whole number
 // (the defaults are written by then).
-EngineRequest buildRequest(SiteDataTab& site, std::string_view name, EngineDefinition& def, int& categoryNumber,
+EngineRequest buildRequest(SiteDataTab& site, std::string_view name, const EngineDefinition& def, int& categoryNumber,
                            const SubmissionHosts& hosts);
 
 // The definition file of an engine is missing (or the name cannot be a file
@@ -49,10 +55,12 @@ public:
     explicit DefinitionMissing(const std::string& engine) : AppError("Data file for " + engine + " missing.") {}
 };
 
-// The whole step as the submission run takes it: finds and reads the
-// engine's definition file under the window's BaseDir (DefinitionMissing
-// when there is none), reads data/hosts.hvx when the engine has a built-in
-// address, and builds the request from the window's Site Data fields.
-EngineRequest buildEngineRequest(MainForm& form, const std::string& name, int& categoryNumber);
+// The whole step as the submission run takes it: reads the engine's
+// definition file under baseDir (DefinitionMissing when there is none;
+// FileError when it is there but cannot be read), reads data/hosts.hvx when
+// the engine has a built-in address, and builds the request from the Site
+// Data fields.
+EngineRequest buildEngineRequest(const std::string& baseDir, SiteDataTab& site, const std::string& name,
+                                 int& categoryNumber);
 
 }  // namespace halvex

@@ -127,9 +127,26 @@ void Memo::setLines(std::vector<std::string> lines) {
 }
 
 void Memo::addLine(std::string line) {
-    auto l = lines_;
-    l.push_back(std::move(line));
-    setLines(std::move(l));
+    std::vector<std::string> one;
+    one.push_back(std::move(line));
+    addLines(std::move(one));
+}
+
+void Memo::addLines(std::vector<std::string> more) {
+    if (more.empty()) return;
+    if (maxLength_ > 0) {
+        // What fits is decided over the whole text.
+        auto l = lines_;
+        for (auto& m : more) l.push_back(std::move(m));
+        setLines(std::move(l));
+        return;
+    }
+    // Without a limit the lines are added as they come, without copying
+    // what is there (a viewer may gather thousands).
+    lines_.reserve(lines_.size() + more.size());
+    for (auto& m : more) lines_.push_back(singleLine(m));
+    notify();
+    if (onChange) onChange();
 }
 
 std::string Memo::text() const {

@@ -118,6 +118,8 @@ public:
     void setLines(std::vector<std::string> lines);
     void clear() { setLines({}); }
     void addLine(std::string line);
+    // Appends lines at the end (one change).
+    void addLines(std::vector<std::string> more);
     // The whole text, lines joined with CR LF, and setting it from such text.
     std::string text() const;
     void setText(std::string_view t);

@@ -9,8 +9,9 @@
 
 namespace halvex {
 
-NameListDialog::NameListDialog(Ui& ui, std::string name, std::string caption, std::string text)
-    : Form(ui, std::move(name), std::move(caption), 320, 300), textlabel(*this, "textlabel", std::move(text)) {
+NameListDialog::NameListDialog(Ui& ui, std::string name, std::string caption, std::string text, DialogErrors errors)
+    : Form(ui, std::move(name), std::move(caption), 320, 300), textlabel(*this, "textlabel", std::move(text)),
+      errors_(errors) {
     namebox.setSimple(true);
     cancelbtn.onClick = [this] { setModalResult(ModalResult::Cancel); };
 }

@@ -13,19 +13,31 @@
 
 namespace halvex {
 
+// Who hears of an error in a dialog's actions: the person, in a message box
+// that ends the action; or, for a dialog that code drives without showing
+// it (the submission run loading a site's profile), the code, to which the
+// error is raised.
+enum class DialogErrors { Shown, Raised };
+
 class NameListDialog : public Form {
 public:
-    NameListDialog(Ui& ui, std::string name, std::string caption, std::string text);
+    NameListDialog(Ui& ui, std::string name, std::string caption, std::string text,
+                   DialogErrors errors = DialogErrors::Shown);
     Label textlabel;
     ComboBox namebox{*this, "namebox"};
     Button okbtn{*this, "okbtn", "OK"};
     Button cancelbtn{*this, "cancelbtn", "Cancel"};
 
 protected:
-    // Runs an action; an error is shown with its text and ends the action.
-    // Returns whether it ran to the end.
+    // Runs an action; an error is shown with its text and ends the action
+    // (or, when errors are raised, goes to the caller). Returns whether it
+    // ran to the end.
     template <class F>
     bool guarded(F&& fn) {
+        if (errors_ == DialogErrors::Raised) {
+            fn();
+            return true;
+        }
         try {
             fn();
             return true;
@@ -54,6 +66,9 @@ protected:
         ui().showMessage(problem);
         return false;
     }
+
+private:
+    DialogErrors errors_;
 };
 
 }  // namespace halvex

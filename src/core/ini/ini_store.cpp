@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "fileio/files.h"
+#include "ini/ini_lines.h"
 #include "util/errors.h"
 #include "util/text.h"
 
@@ -46,32 +47,9 @@ void IniStore::load() {
         throw FileError(ioErrorText(e.errnum()), e.errnum());
     }
     auto& secs = sections_.sections();
-    // Code 26 ends the file: nothing after it is read.
-    std::size_t size = bytes.size();
-    if (const void* eofMark = std::memchr(bytes.data(), '\x1a', size))
-        size = static_cast<std::size_t>(static_cast<const char*>(eofMark) - bytes.data());
-    const char* data = bytes.data();
-    std::size_t i = 0;
-    int cur = -1;
-    while (i < size) {
-        // One line: up to CR; an LF right after the CR belongs to the ending.
-        const void* cr = std::memchr(data + i, '\r', size - i);
-        std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : size;
-        std::string_view line(data + i, end - i);
-        i = end;
-        if (i < size) {
-            ++i;
-            if (i < size && data[i] == '\n') ++i;
-        }
-        if (line.size() > kMaxLine) line = line.substr(0, cutText(line).size());
-        if (line.empty()) continue;
-        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            secs.push_back({std::string(line.substr(1, line.size() - 2)), {}});
-            cur = static_cast<int>(secs.size()) - 1;
-        } else if (cur >= 0) {
-            secs[cur].lines.emplace_back(line);
-        }
-    }
+    scanIniLines(
+        bytes, [&](std::string_view name) { secs.push_back({std::string(name), {}}); },
+        [&](std::string_view line) { secs.back().lines.emplace_back(line); });
     // Keep only the first of several sections with the same name. This alone
     // does not mark the file changed.
     if (secs.size() > 1) {

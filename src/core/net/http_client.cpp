@@ -79,7 +79,7 @@ struct HttpClient::Exchange {
     std::unique_ptr<char[]> buffer;
 
     int uploadFd = -1;
-    int fileFd = -1;        // the temporary file of LocalFile
+    int fileFd = -1;        // the temporary file of LocalFile (or the device it names)
     std::string tempPath;   // removed unless renamed into place
     std::string finalPath;
     bool fileFailed = false;
@@ -678,7 +678,17 @@ void HttpClient::headerLine(Exchange& x, std::string& line) {
 
 void HttpClient::endOfHead(Exchange& x) {
     x.phase = Exchange::Phase::Body;
-    if (!localFile_.empty() && x.success) {
+    struct stat st;
+    if (!localFile_.empty() && x.success && ::stat(localFile_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISDIR(st.st_mode)) {
+        // A device or a pipe (/dev/null, a FIFO) is written to as it stands:
+        // it is no file to be replaced, and must never be. A pipe without a
+        // reader is refused rather than waited for.
+        int fd = ::open(localFile_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) throw HttpError(kHttpErrFile, kFileError);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        x.fileFd = fd;
+    } else if (!localFile_.empty() && x.success) {
         x.finalPath = localFile_;
         std::string temp = localFile_ + ".partXXXXXX";
         int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -727,6 +737,7 @@ void HttpClient::finishFile(Exchange& x) {
     int rc = ::close(x.fileFd);
     x.fileFd = -1;
     if (x.fileFailed) return;  // the destructor removes the temporary file
+    if (x.finalPath.empty()) return;  // written in place
     if (rc != 0 || std::rename(x.tempPath.c_str(), x.finalPath.c_str()) != 0) {
         int err = errno;
         if (OnError) OnError(err, "Error writing to LocalFile");

@@ -6,8 +6,11 @@
 
 namespace halvex {
 
-ProfileDialog::ProfileDialog(MainForm& main, std::string name, std::string caption, std::string text)
-    : NameListDialog(main.ui(), std::move(name), std::move(caption), std::move(text)), main_(main), store_(main.BaseDir()) {
+ProfileDialog::ProfileDialog(MainForm& main, std::string name, std::string caption, std::string text,
+                             DialogErrors errors)
+    : NameListDialog(main.ui(), std::move(name), std::move(caption), std::move(text), errors),
+      main_(main),
+      store_(main.BaseDir()) {
     urllist.setVisible(false);
     loadLists();
 }
@@ -46,8 +49,8 @@ bool SiteSaveDialog::SaveProfile(const std::string& name) {
     return saved;
 }
 
-SiteLoadDialog::SiteLoadDialog(MainForm& main)
-    : ProfileDialog(main, "Tsiteload", "Load Site Profile", "Please select a site to load:") {
+SiteLoadDialog::SiteLoadDialog(MainForm& main, DialogErrors errors)
+    : ProfileDialog(main, "Tsiteload", "Load Site Profile", "Please select a site to load:", errors) {
     auto load = [this] {
         LoadProfile(namebox.text());
         setModalResult(ModalResult::Ok);

@@ -16,7 +16,8 @@ class MainForm;
 // open below it, and the saved addresses in a hidden list.
 class ProfileDialog : public NameListDialog {
 public:
-    ProfileDialog(MainForm& main, std::string name, std::string caption, std::string text);
+    ProfileDialog(MainForm& main, std::string name, std::string caption, std::string text,
+                  DialogErrors errors = DialogErrors::Shown);
     ListBox urllist{*this, "urllist"};
 
 protected:
@@ -40,7 +41,9 @@ public:
 
 class SiteLoadDialog : public ProfileDialog {
 public:
-    explicit SiteLoadDialog(MainForm& main);
+    // With DialogErrors::Raised (the submission run) a profile that cannot
+    // be read raises its error to whoever pressed OK.
+    explicit SiteLoadDialog(MainForm& main, DialogErrors errors = DialogErrors::Shown);
     Button deletebtn{*this, "deletebtn", "Delete"};
     // Fills the Site Data fields from the named profile.
     void LoadProfile(const std::string& name);

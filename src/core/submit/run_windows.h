@@ -2,6 +2,9 @@
 // engines' answers.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "forms/control.h"
 #include "forms/form.h"
 
@@ -22,6 +25,19 @@ public:
     explicit ResponseViewerForm(Ui& ui);
     Memo Memo1{*this, "Memo1"};
     HtmlView WebBrowser1{*this, "WebBrowser1"};
+
+    // A received piece of the answer, appended to the text box as a line of
+    // its own. Its own line breaks stay what they are: the box shows them
+    // as breaks, and the text keeps their bytes.
+    void addPiece(std::string_view piece);
+    // The text box's text, the bytes as received: each piece followed by
+    // CR LF. What is saved as temp.htm.
+    const std::string& text() const { return text_; }
+    // Empties the text box.
+    void clearText();
+
+private:
+    std::string text_;
 };
 
 }  // namespace halvex

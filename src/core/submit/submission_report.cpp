@@ -1,5 +1,9 @@
 #include "submit/submission_report.h"
 
+#include <utility>
+
+#include "util/text.h"
+
 namespace halvex {
 
 namespace {
@@ -58,7 +62,16 @@ std::vector<std::string> submissionTextReport(const SubmissionReportData& d) {
     return r;
 }
 
-std::vector<std::string> submissionHtmlReport(const SubmissionReportData& d) {
+std::vector<std::string> submissionHtmlReport(const SubmissionReportData& data) {
+    // Every value goes into the page escaped.
+    SubmissionReportData d;
+    for (auto [to, from] : {std::pair{&d.nameOnReports, &data.nameOnReports}, {&d.urlOnReports, &data.urlOnReports},
+                            {&d.date, &data.date}, {&d.startText, &data.startText}, {&d.completeText, &data.completeText},
+                            {&d.webPage, &data.webPage}, {&d.title, &data.title}, {&d.category, &data.category},
+                            {&d.description, &data.description}, {&d.keywords, &data.keywords}})
+        *to = htmlEscape(*from);
+    for (const auto& s : data.successes) d.successes.push_back(htmlEscape(s));
+    for (const auto& f : data.failures) d.failures.push_back(htmlEscape(f));
     const std::string successCount = std::to_string(d.successes.size());
     const std::string failureCount = std::to_string(d.failures.size());
     const std::string total = std::to_string(d.successes.size() + d.failures.size());

@@ -22,7 +22,8 @@ struct SubmissionReportData {
     std::vector<std::string> failures;
 };
 
-// The report's lines (each written with CR LF).
+// The report's lines (each written with CR LF). The HTML report escapes
+// every value ("&", "<", ">", '"'); the text report shows them as they are.
 std::vector<std::string> submissionTextReport(const SubmissionReportData& d);
 std::vector<std::string> submissionHtmlReport(const SubmissionReportData& d);
 

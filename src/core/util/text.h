@@ -38,6 +38,11 @@ std::string htmlEscape(std::string_view s);
 // with upper-case hexadecimal digits.
 std::string formEncode(std::string_view s);
 
+// Text to show that may hold bytes of no character (a server's binary junk
+// in the error log): the UTF-8 sequences are kept, every other byte becomes
+// "?".
+std::string readableText(std::string_view s);
+
 // Replaces each %s of fmt in turn by the arguments.
 std::string format(std::string_view fmt, std::string_view a);
 

@@ -59,17 +59,19 @@ TEST(ShippedData, EveryIndexedEngineHasAUsableDefinition) {
     for (const auto& name : index) {
         auto path = existingDefinition(base, name);
         ASSERT_TRUE(path) << name;
-        EngineDefinition def(*path);
+        EngineDefinition def(readFileBytes(*path));
         EXPECT_TRUE(def.method() == "POST" || def.method() == "GET") << name;
         EXPECT_EQ(def.action().rfind("http://", 0), 0u) << name;
         EXPECT_FALSE(def.homeUrl().empty()) << name;
         EXPECT_FALSE(def.field("URL").empty()) << name;
         // An engine with a category field has a value for at least the general categories.
-        if (!def.field("category").empty()) EXPECT_FALSE(def.category(categoryNumber("Business => General", 0)).empty()) << name;
-        std::string n = def.value("ExtraFields", "extrafields");
+        if (!def.field("category").empty()) {
+            EXPECT_FALSE(def.category(categoryNumber("Business => General", 0)).empty()) << name;
+        }
+        std::string n(def.value("ExtraFields", "extrafields"));
         if (!n.empty()) {
             for (int i = 1; i <= std::stoi(n); ++i)
-                EXPECT_NE(def.value("ExtraFields", "Extra" + std::to_string(i)).find(','), std::string::npos) << name;
+                EXPECT_NE(def.value("ExtraFields", "Extra" + std::to_string(i)).find(','), std::string_view::npos) << name;
         }
     }
     // The hosts file names every built-in address's engine.

@@ -37,8 +37,8 @@ TEST(EnginesCli, RequestBuildsFromTheSiteDataAndTheCloseKeepsTheDefaults) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "METHOD GET\n"
-              "TARGET http://www.lycos.com/cgi-bin/spider_now.pl?query=http://www.site.example&email=none@none.example\n"
-              "BODY query=http://www.site.example&email=none@none.example&\n");
+              "TARGET http://www.lycos.com/cgi-bin/spider_now.pl?query=http%3A%2F%2Fwww.site.example&email=none%40none.example\n"
+              "BODY query=http%3A%2F%2Fwww.site.example&email=none%40none.example&\n");
     r = b.run({"site"});
     EXPECT_NE(r.out.find("\ntitle=None Entered\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nkey1=http://www.site.example\n"), std::string::npos) << r.out;

@@ -1,6 +1,6 @@
 // Building the request one engine receives: body order, defaults written into
 // the Site Data fields, keywords, categories, extra fields and the built-in
-// addresses.
+// addresses; the site's values form-encoded, the definition's as they stand.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +23,7 @@ struct RequestSession : Session {
         m.site.url1.setText("http://");
         m.site.url2.setText("www.site.example/a b");
         m.recomputeUrl();
-        m.site.title.setText("Title, & more");
+        m.site.title.setText("A & B = C");
         m.site.desc.setLines({"first", "second"});
         m.site.category.setText("Business => Finance");
         for (int i = 0; i < 18; ++i) m.site.key(i).setText("k" + std::to_string(i + 1));
@@ -43,7 +43,7 @@ struct RequestSession : Session {
         for (char c : ini) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
         dir.write("data/" + engine + ".hvx", crlf);
     }
-    EngineRequest build(const std::string& engine) { return buildEngineRequest(m, engine, category); }
+    EngineRequest build(const std::string& engine) { return buildEngineRequest(m.BaseDir(), m.site, engine, category); }
     void emptySite() {
         for (Edit* e : {&m.site.title, &m.site.name, &m.site.email, &m.site.company, &m.site.address, &m.site.city,
                         &m.site.state, &m.site.zip, &m.site.country, &m.site.phone, &m.site.fax})
@@ -59,22 +59,39 @@ const char* const kAllFields =
     "PHONE=p\nFAX=f\nDESC=d\nKEYWORDS=kw\ncategory=cat\n[Categories]\n24=fin\n[SITE]\nACTION=http://x.example/add\n"
     "METHOD=POST\nURL=http://x.example/\n";
 
+// The session's address, as a form sends it.
+const std::string kU = "http%3A%2F%2Fwww.site.example%2Fa+b";
+
 }  // namespace
 
-TEST(Request, BodyTakesEveryFieldInOrderUnescaped) {
+TEST(Request, BodyTakesEveryFieldInOrderEachSiteValueEncoded) {
     RequestSession s;
     // The file's key order is not the body's order.
     s.define("Full", std::string("[Fields]\nDESC=d\ncategory=cat\nKEYWORDS=kw\nFAX=f\n") + (kAllFields + 9));
     EngineRequest r = s.build("Full");
+    // "A & B = C" stays one value of one field; the keywords are one value.
     EXPECT_EQ(r.body,
-              "u=http://www.site.example/a b&t=Title, & more&n=Ann&e=ann@site.example&c=Co&a=1 Road&ci=Town&s=ST&"
-              "z=12345&co=Land&p=555&f=556&d=first second &kw=k1, k2, k3, k4, k5, k6, k7, k8, k9, k10, k11, k12, "
-              "k13, k14, k15, k16, k17, k18&cat=fin&");
+              "u=" + kU + "&t=A+%26+B+%3D+C&n=Ann&e=ann%40site.example&c=Co&a=1+Road&ci=Town&s=ST&"
+              "z=12345&co=Land&p=555&f=556&d=first+second+&kw=k1%2C+k2%2C+k3%2C+k4%2C+k5%2C+k6%2C+k7%2C+k8%2C+k9%2C+"
+              "k10%2C+k11%2C+k12%2C+k13%2C+k14%2C+k15%2C+k16%2C+k17%2C+k18&cat=fin&");
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.target, "http://x.example/add");
     EXPECT_EQ(r.homeUrl, "http://x.example/");
-    EXPECT_EQ(r.descText, "first second ");
+    EXPECT_EQ(r.descText, "first second ");  // the reports show it as typed
     EXPECT_EQ(s.category, 24);
+}
+
+TEST(Request, WhatTheDefinitionSaysGoesAsItStands) {
+    RequestSession s;
+    s.m.site.key(0).setText("caf\xc3\xa9~-._");
+    s.define("Odd", "[Fields]\nTITLE=the title[]\nKEYWORDS=k w\ncategory=c&t\n[Categories]\n24=a b&c=d\n"
+                    "[ExtraFields]\nextrafields=1\nExtra1=x y,1&2 3\n[SITE]\nACTION=http://o.example/a b?c=d e\n"
+                    "METHOD=POST\n");
+    EngineRequest r = s.build("Odd");
+    EXPECT_EQ(r.body,
+              "the title[]=A+%26+B+%3D+C&k w=caf%C3%A9~-._%2C+k2%2C+k3%2C+k4%2C+k5%2C+k6%2C+k7%2C+k8%2C+k9%2C+k10%2C+"
+              "k11%2C+k12%2C+k13%2C+k14%2C+k15%2C+k16%2C+k17%2C+k18&c&t=a b&c=d&x y=1&2 3&");
+    EXPECT_EQ(r.target, "http://o.example/a b?c=d e");
 }
 
 TEST(Request, EmptyFieldsGetTheirDefaultsVisiblyForEveryEngine) {
@@ -83,8 +100,8 @@ TEST(Request, EmptyFieldsGetTheirDefaultsVisiblyForEveryEngine) {
     // An engine that asks only for the address still fills every field.
     s.define("Spider", "[Fields]\nURL=u\nTITLE=t\nKEYWORDS=kw\nDESC=d\n[SITE]\nMETHOD=POST\n");
     EngineRequest r = s.build("Spider");
-    EXPECT_EQ(r.body, "u=http://www.site.example/a b&t=None Entered&d=No Description Entered&kw=http://www.site.example/a b"
-                      ", , , , , , , , , , , , , , , , , &");
+    EXPECT_EQ(r.body, "u=" + kU + "&t=None+Entered&d=No+Description+Entered&kw=" + kU +
+                          "%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+&");
     EXPECT_EQ(r.descText, "No Description Entered");
     MainForm& m = s.m;
     EXPECT_EQ(m.site.title.text(), "None Entered");
@@ -135,7 +152,7 @@ TEST(Request, ExtraFields) {
     for (const Case& c : cases) {
         RequestSession s;
         s.define("X", std::string("[Fields]\nURL=u\n[ExtraFields]\n") + c.section + "[SITE]\nMETHOD=POST\n");
-        EXPECT_EQ(s.build("X").body, std::string("u=http://www.site.example/a b&") + c.body) << c.section;
+        EXPECT_EQ(s.build("X").body, "u=" + kU + "&" + c.body) << c.section;
     }
 }
 
@@ -187,7 +204,7 @@ TEST(Request, KeywordsAlwaysHoldSeventeenSeparators) {
     s.m.site.key(0).setText("only");
     s.m.site.key(17).setText("last");
     s.define("K", "[Fields]\nKEYWORDS=k\n[SITE]\nMETHOD=POST\n");
-    EXPECT_EQ(s.build("K").body, "k=only, , , , , , , , , , , , , , , , , last&");
+    EXPECT_EQ(s.build("K").body, "k=only%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+%2C+last&");
 }
 
 TEST(Request, MethodAndTargetComeFromTheDefinition) {
@@ -217,7 +234,7 @@ TEST(Request, MalformedDefinitionsNeverCrash) {
     // A value longer than a line may be is cut by the reader.
     s.define("Long", "[Fields]\nURL=" + std::string(400, 'x') + "\n[SITE]\nMETHOD=POST\n");
     EngineRequest r = s.build("Long");
-    EXPECT_EQ(r.body, std::string(251, 'x') + "=http://www.site.example/a b&");
+    EXPECT_EQ(r.body, std::string(251, 'x') + "=" + kU + "&");
 }
 
 TEST(Request, MissingDefinitionAndNamesThatWouldLeaveTheDataFolder) {
@@ -256,8 +273,8 @@ TEST(Request, BuiltInAddresses) {
                            "Northern Light", "Austronaut", "Ariana", "Anzwers", "Euro Seek Links"};
     for (int i = 0; i < 17; ++i) hosts += std::string(names[i]) + "=h" + std::to_string(i + 1) + ".example\n";
     s.define("hosts", hosts);
-    const std::string a = "http://www.a.example/p q";
-    const std::string e = "ann@site.example";
+    const std::string a = "http%3A%2F%2Fwww.a.example%2Fp+q";
+    const std::string e = "ann%40site.example";
     struct Case {
         const char* engine;
         std::string target;
@@ -269,26 +286,28 @@ TEST(Request, BuiltInAddresses) {
         {"Lycos Sweden", "http://h5.example/cgi-bin/urlSave?url=" + a},
         {"Lycos", "http://h6.example/cgi-bin/spider_now.pl?query=" + a + "&email=" + e},
         {"Intersearch", "http://h7.example/cgi-bin/add?u=" + a},
-        {"Infospace", "http://h8.example/_4_00538680__jejm/homepage?type=biz&title=T i&url=" + a +
-                          "&keywords=k1++k 3+k4&org=Co&city=Town&state=ST&country=Land&name=Ann&email=" + e +
-                          "&phone=555&fax=556&descrip=D &arbooos=1"},
+        {"Infospace", "http://h8.example/_4_00538680__jejm/homepage?type=biz&title=T+i&url=" + a +
+                          "&keywords=k1++k+3+k4&org=Co&city=Town&state=ST&country=Land&name=Ann&email=" + e +
+                          "&phone=555&fax=556&descrip=D+&arbooos=1"},
         {"HotBot", "http://h9.example/addurl2.html?newurl=" + a + "&email=" + e},
         {"Fireball", "http://h10.example/register-fireball.fcg?url=" + a + "&action=register"},
         {"Eule", "http://h11.example/cgi-bin/addurl.exe?URL=" + a},
-        {"Scrub The Web", "http://h12.example/cgi-bin/addurl.cgi?action=Add+Listing&Title=T i&Email=" + e + "&URL=" + a +
-                              "&cat=BUS24&Description=D &Keywords=k1++k 3+k4"},
+        {"Scrub The Web", "http://h12.example/cgi-bin/addurl.cgi?action=Add+Listing&Title=T+i&Email=" + e + "&URL=" + a +
+                              "&cat=B/24&Description=D+&Keywords=k1++k+3+k4"},
         {"Northern Light", "http://h13.example/cgi-bin/urlsubmit.pl?page=" + a + "&contact=Ann&email=" + e + "&sb.x=37&sb.y=9"},
         {"Austronaut", "http://h14.example/cgi-bin/url.pl?url=" + a},
         {"Ariana", "http://h15.example/abin/addurl.pl?url=" + a},
         {"Anzwers", "http://h16.example/aK57QRTWB061E3A9F0C47D25B8E1F06A39C2D7B4/addurl.html?newurl=" + a + "&email=" + e +
                         "&Send=Send"},
         {"Euro Seek Links", "http://h17.example/page?page=addurl2&ifl=uk&urlen=" + a + "&name=Ann&email=" + e +
-                                "&sitename=T i&desc=D &cat=BUS24&country=Land"},
+                                "&sitename=T+i&desc=D+&cat=B/24&country=Land"},
         {"Alta Vista", "http://add-url.altavista.com/cgi-bin/newurl?ad=1&q=" + a},
     };
+    // The site's values are encoded, each keyword alone (the "+" between
+    // them is the address's own), the engine's category value is not.
     for (const Case& c : cases) {
         // The method stays the definition's; the ACTION is replaced.
-        s.define(c.engine, "[Categories]\n24=BUS24\n[SITE]\nACTION=http://ignored.example/\nMETHOD=GET\nURL=http://home/\n");
+        s.define(c.engine, "[Categories]\n24=B/24\n[SITE]\nACTION=http://ignored.example/\nMETHOD=GET\nURL=http://home/\n");
         EngineRequest r = s.build(c.engine);
         EXPECT_EQ(r.target, c.target) << c.engine;
         EXPECT_EQ(r.method, "GET") << c.engine;

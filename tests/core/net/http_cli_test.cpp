@@ -47,8 +47,35 @@ TEST(HttpCli, OptionsShapeTheRequest) {
               "POST http://www.example.com:8080/cgi-bin/add?x=1 HTTP/1.0\r\nHost: www.example.com:8080\r\n"
               "Authorization: Basic YW5uOnNlY3JldA==\r\nAccept: */*\r\nUser-Agent: Test\r\n"
               "Content-Type: text/plain\r\nContent-Length: 7\r\n\r\nurl=a b");
-    EXPECT_EQ(r.out, "saved");
+    EXPECT_EQ(r.out, "");  // the body went to the file only
     EXPECT_EQ(readFile(dir.file("page")), "saved");
+}
+
+TEST(HttpCli, ALargeBodyArrivesWholeOnStandardOutputOrInTheFile) {
+    std::string body;
+    unsigned v = 1;
+    for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i) {
+        v = v * 1103515245 + 12345;
+        body += static_cast<char>(v >> 24);
+    }
+    const std::string answer = "HTTP/1.0 200 OK\r\n\r\n" + body;
+    const std::string tail = "Transfer " + std::to_string(body.size()) + "\nEndTransfer\nDisconnected 0 OK\n";
+    TempDir dir;
+    for (bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "--local-file" : "standard output");
+        ScriptedServer server(answer);
+        std::vector<std::string> args = {"GET", local(server.port())};
+        if (toFile) args.insert(args.end(), {"--local-file", dir.file("big")});
+        CliRun r = cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == (toFile ? "" : body)) << "standard output holds " << r.out.size() << " bytes";
+        if (toFile) {
+            EXPECT_TRUE(readFile(dir.file("big")) == body);
+        }
+        EXPECT_EQ(r.err.rfind("Connected 0 OK\nStartTransfer\nTransfer ", 0), 0u);
+        ASSERT_GE(r.err.size(), tail.size());
+        EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+    }
 }
 
 TEST(HttpCli, FailuresAndUsage) {

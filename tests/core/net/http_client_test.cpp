@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -562,6 +564,36 @@ TEST(HttpLocalFile, WrittenOnlyForSuccessfulAnswersAndOnlyWhenComplete) {
         client.setLocalFile(dir.file("no-such-dir/file"));
         EXPECT_EQ(outcome(client, httpGet), "302: Can't open file for reading/writing.");
     }
+}
+
+// A LocalFile that is a device or a pipe (/dev/null) is written to, never
+// replaced by a file; a pipe nobody reads is an error, not a wait.
+TEST(HttpLocalFile, APipeIsWrittenToAndStaysAPipe) {
+    TempDir dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        ScriptedServer server("HTTP/1.0 200 OK\r\n\r\nthrough the pipe");
+        HttpClient client;
+        client.setURL(local(server.port()));
+        client.setLocalFile(fifo);
+        EXPECT_EQ(outcome(client, httpGet), "302: Can't open file for reading/writing.");
+    }
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ScriptedServer server("HTTP/1.0 200 OK\r\n\r\nthrough the pipe");
+    HttpClient client;
+    client.setURL(local(server.port()));
+    client.setLocalFile(fifo);
+    EXPECT_EQ(outcome(client, httpGet), "");
+    char buf[64] = {};
+    EXPECT_EQ(::read(reader, buf, sizeof buf), 16);
+    EXPECT_STREQ(buf, "through the pipe");
+    ::close(reader);
+    struct stat st;
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"pipe"});
 }
 
 TEST(HttpSocketLayer, StatusAndLocalHost) {

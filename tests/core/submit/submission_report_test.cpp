@@ -10,10 +10,11 @@ using halvex::test::Session;
 
 namespace {
 
-// A window as a run leaves it: one success and one time-out for the last site.
+// A window as a run leaves it: one success and one time-out for the last
+// site. The names hold what HTML would take for its own.
 void fillAfterRun(MainForm& m) {
-    m.options.goldname.setText("Acme Reports");
-    m.options.goldurl.setText("http://acme.example/");
+    m.options.goldname.setText("Acme & \"Reports\"");
+    m.options.goldurl.setText("http://acme.example/?a=1&b=\"2\"");
     m.site.url1.setText("http://");
     m.site.url2.setText("www.site.example");
     m.url2Exit();
@@ -24,7 +25,7 @@ void fillAfterRun(MainForm& m) {
     m.run.startText = "10:00:00";
     m.run.completeText = "10:05:00";
     m.run.descText = "Two lines ";
-    m.submit.successlist.setItems({"Good Engine"});
+    m.submit.successlist.setItems({"Good <b>Engine"});
     m.submit.failedlist.setItems({"Timed Out: Slow Engine"});
 }
 
@@ -34,6 +35,8 @@ std::string fixture(const std::string& name) {
 
 }  // namespace
 
+// Every value is escaped in the HTML report: a title or name never opens a
+// tag or ends an attribute.
 TEST(SubmissionReport, HtmlByteForByte) {
     Session s;
     MainForm& m = s.start();

@@ -1,5 +1,7 @@
 // Submission runs against the local engine simulator on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -8,6 +10,7 @@
 #include "engine_sim/engine_simulator.h"
 #include "engine_sim/tls_front.h"
 #include "app/about_form.h"
+#include "core/net/net_test_support.h"
 #include "profiles/profile_dialogs.h"
 #include "submit/run_windows.h"
 #include "support/cwd.h"
@@ -89,6 +92,26 @@ protected:
 
 const std::string kSep = "=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n";
 
+// While it lives the process acts as an ordinary user, so that a file
+// without permissions cannot be read even when the tests run as root. The
+// folder is opened to that user.
+class AsOrdinaryUser {
+public:
+    explicit AsOrdinaryUser(const std::string& dir) {
+        if (geteuid() != 0) return;
+        ::chmod(dir.c_str(), 0755);
+        dropped_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~AsOrdinaryUser() {
+        if (geteuid() != 0 && ::seteuid(0) == 0 && ::setegid(0) == 0) {
+        }
+    }
+    bool ok() const { return dropped_ || geteuid() != 0; }
+
+private:
+    bool dropped_ = false;
+};
+
 }  // namespace
 
 TEST_F(RunFixture, TwoSitesThreeEnginesInOrderWithReportsBetweenSites) {
@@ -115,8 +138,8 @@ TEST_F(RunFixture, TwoSitesThreeEnginesInOrderWithReportsBetweenSites) {
 
     // A GET engine receives its address alone, without the site's data.
     EXPECT_EQ(paths(), (std::vector<std::string>{"/ok/e1", "/found/e2", "/ok/e3", "/ok/e1", "/found/e2", "/ok/e3"}));
-    EXPECT_EQ(sim.requests()[0].body, "url=http://one.example&title=First&");
-    EXPECT_EQ(sim.requests()[4].body, "url=http://two.example&title=Second&");
+    EXPECT_EQ(sim.requests()[0].body, "url=http%3A%2F%2Fone.example&title=First&");
+    EXPECT_EQ(sim.requests()[4].body, "url=http%3A%2F%2Ftwo.example&title=Second&");
     EXPECT_EQ(reportsSeenBySite2, 1);
     EXPECT_TRUE(s.dir.exists("reports/Second.txt"));
     EXPECT_EQ(s.ui.messages.back(), "Submission Complete.");
@@ -355,7 +378,7 @@ TEST_F(RunFixture, HttpAndHttpsEnginesInOneRun) {
     EXPECT_EQ(m.submit.failedlist.items(), (std::vector<std::string>{"Broken", "Timed Out: Hanging", "Untrusted"}));
     EXPECT_EQ(paths(), (std::vector<std::string>{"/notfound/broken", "/hang/hanging", "/found/moved", "/ok/plain",
                                                  "/ok/secure"}));
-    EXPECT_EQ(sim.requests()[4].body, "url=https://mine.example&");
+    EXPECT_EQ(sim.requests()[4].body, "url=https%3A%2F%2Fmine.example&");
     const std::string log = s.dir.read("error.log");
     EXPECT_NE(log.find("Error   : 161: The certificate of 127.0.0.1 is not trusted (self-signed certificate). "
                        "Site Name: Untrusted\r\nURL     : https://Untrusted.example/\r\nMethod  : POST\r\n"
@@ -363,4 +386,87 @@ TEST_F(RunFixture, HttpAndHttpsEnginesInOneRun) {
               std::string::npos)
         << log;
     EXPECT_EQ(s.ui.messages.back(), "Submission Complete.");
+}
+
+TEST_F(RunFixture, AProfileThatCannotBeLoadedEndsTheRunBeforeAnyRequest) {
+    engine("E1", "/ok/e1");
+    MainForm& m = start();
+    profile(m, "one", "one.example", "First");
+    profile(m, "two", "two.example", "Second");  // the Site Data tab holds the second site
+    select(m, {"E1"});
+    addSite(m, "http://one.example");
+    ASSERT_EQ(::chmod(s.dir.file("sites/hvxprofiles.hvx").c_str(), 0), 0);
+    {
+        AsOrdinaryUser user(s.dir.path());
+        ASSERT_TRUE(user.ok());
+        m.submit.submitbtn.click();
+    }
+    // The second site's data went nowhere: no request, the run over.
+    EXPECT_EQ(sim.requestCount(), 0u);
+    EXPECT_EQ(s.ui.messages.back(), "File access denied");
+    EXPECT_TRUE(m.submit.submitbtn.enabled());
+    EXPECT_FALSE(m.submit.cancelbtn.enabled());
+    EXPECT_FALSE(m.run.running);
+}
+
+TEST_F(RunFixture, TheStatusAndCountersTheRunLeaves) {
+    struct Case {
+        const char* name;
+        const char* firstPath;
+        const char* secondPath;  // nullptr: the second engine's definition is missing
+        const char* status;
+        bool blinking;
+        int enginesToSubmit;  // ledn1
+    } cases[] = {
+        {"LastEngineFailedCompleteBlinksOn", "/ok/a", "/notfound/b", "Complete", true, 0},
+        {"LastEnginePostedCompleteIsSteady", "/notfound/a", "/ok/b", "Complete", false, 0},
+        {"AnEarlyEndingLeavesTheLabelAsItWas", "/notfound/a", nullptr, "Site Failed", true, 1},
+    };
+    MainForm& m = start();
+    m.site.url2.setText("mine.example");
+    m.url2Exit();
+    addSite(m, "http://mine.example");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine("A", c.firstPath);
+        engine("B", c.secondPath ? c.secondPath : "/ok/b");
+        if (!c.secondPath) std::filesystem::remove(s.dir.file("data/B.hvx"));
+        m.engines.Button3.click();
+        select(m, {"A", "B"});
+        m.submit.submitbtn.click();
+        EXPECT_EQ(m.submit.statusl.caption(), c.status);
+        EXPECT_EQ(m.submit.statusl.blinking(), c.blinking);
+        EXPECT_EQ(m.submit.ledn1.value(), c.enginesToSubmit);
+        EXPECT_TRUE(m.submit.submitbtn.enabled());
+    }
+}
+
+TEST_F(RunFixture, TheResponseViewerKeepsThePagesOwnLineBreaks) {
+    const std::string page =
+        "<html><body><pre>one\n  two\r\n\tthree</pre>\n"
+        "<script>// a comment\nvar shown = 1;\r</script></body></html>\n";
+    test::ScriptedServer server("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + page);
+    s.dir.write("data/Taker.hvx", "[SITE]\r\nACTION=http://127.0.0.1:" + std::to_string(server.port()) +
+                                      "/add\r\nMETHOD=POST\r\n");
+    MainForm& m = start();
+    s.ui.dialogScripts["TAboutBox"] = [](Form& f) {
+        static_cast<AboutForm&>(f).debugb.click();
+        static_cast<AboutForm&>(f).OKButton.click();
+    };
+    m.About1.click();
+    ASSERT_NE(m.responseViewer(), nullptr);
+    std::vector<std::string> shown;
+    m.responseViewer()->Memo1.onChange = [&] {
+        if (!m.responseViewer()->Memo1.lines().empty()) shown = m.responseViewer()->Memo1.lines();
+    };
+    m.site.url2.setText("mine.example");
+    m.url2Exit();
+    select(m, {"Taker"});
+    addSite(m, "http://mine.example");
+    m.submit.submitbtn.click();
+    // The piece is one line of the text box; its own breaks stay breaks.
+    EXPECT_EQ(s.dir.read("temp.htm"), page + "\r\n");
+    EXPECT_EQ(shown, (std::vector<std::string>{"<html><body><pre>one", "  two", "\tthree</pre>", "<script>// a comment",
+                                               "var shown = 1;", "</script></body></html>", ""}));
+    EXPECT_TRUE(m.responseViewer()->Memo1.lines().empty());
 }

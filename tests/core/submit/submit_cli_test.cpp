@@ -52,7 +52,7 @@ TEST(SubmitCli, RunsAndReportsEveryEngineOfTheLastSite) {
     EXPECT_NE(r.err.find("halvex: Submission Complete.\n"), std::string::npos);
     EXPECT_NE(b.dir.read("r.txt").find("Web Page             : http://www.site.example\r\n"), std::string::npos);
     EXPECT_EQ(sim.requestCount(), 3u);
-    EXPECT_EQ(sim.requests()[0].body, "url=http://www.site.example&");
+    EXPECT_EQ(sim.requests()[0].body, "url=http%3A%2F%2Fwww.site.example&");
 
     CliRun log = b.run({"errorlog", "view"});
     EXPECT_EQ(log.status, 0);

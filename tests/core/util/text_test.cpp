@@ -29,5 +29,27 @@ TEST(Text, HtmlEscapeAndFormEncode) {
     }
 }
 
+TEST(Text, ReadableTextKeepsCharactersAndMarksOtherBytes) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"ascii and tabs", "Error   :\tx", "Error   :\tx"},
+        {"two, three and four byte characters", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"a lone continuation byte", "a\x80" "b", "a?b"},
+        {"a cut sequence at the end", "ok\xE2\x82", "ok??"},
+        {"a cut sequence before ascii", "\xE2x", "?x"},
+        {"overlong forms", "\xC0\xAF\xE0\x80\xAF", "?????"},
+        {"a surrogate", "\xED\xA0\x80", "???"},
+        {"beyond the last character", "\xF4\x90\x80\x80\xFF", "?????"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readableText(c.in), c.out);
+    }
+}
+
 }  // namespace
 }  // namespace halvex
