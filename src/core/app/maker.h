@@ -3,8 +3,9 @@
 
 namespace halvex {
 
-inline constexpr const char* kProgramVersion = "2.35";
-inline constexpr const char* kMainCaption = "Halvex(tm) 2.35";
+// The version comes from the build (the project's version in CMake).
+inline constexpr const char* kProgramVersion = HALVEX_VERSION_TEXT;
+inline constexpr const char* kMainCaption = "Halvex(tm) " HALVEX_VERSION_TEXT;
 inline constexpr const char* kAppTitle = "Halvex";
 // The maker's home page: the default of "URL on Reports:", the address in the
 // version notice and the Help menu's home-page items.
