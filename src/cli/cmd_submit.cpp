@@ -4,6 +4,7 @@
 #include "app/main_form.h"
 #include "command.h"
 #include "forms/scripted_ui.h"
+#include "mail/email_report.h"
 #include "run_watch.h"
 #include "submit/batch_list_dialogs.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 const char* const kUsage =
     "usage: halvex-cli submit [--site URL]... [--batch NAME] [--engines SPEC] [--text-report FILE] "
-    "[--html-report FILE]";
+    "[--html-report FILE] [--email-report ADDRESS]";
 
 std::vector<std::string> splitCommas(const std::string& s) {
     std::vector<std::string> r;
@@ -22,9 +23,37 @@ std::vector<std::string> splitCommas(const std::string& s) {
     return r;
 }
 
+// "E-Mail" after the run: "To:" gets the address, then "Send"; the window's
+// status texts go to standard error as they change. false when nothing was
+// sent (a refusal or a failure, printed as its message).
+bool mailReport(Context& ctx, const std::string& address) {
+    MainForm& m = *ctx.form;
+    if (!m.submit.emailbtn.enabled()) {
+        *ctx.err << "halvex: \"E-Mail\" reports a run: there is none to report" << std::endl;
+        return false;
+    }
+    bool sent = false;
+    ctx.ui->dialogScripts["Temailreport"] = [&](Form& f) {
+        auto& w = static_cast<EmailReportForm&>(f);
+        std::string shown;
+        const int id = w.mailprog.subscribe([&] {
+            if (w.mailprog.caption() == shown) return;
+            shown = w.mailprog.caption();
+            *ctx.err << shown << std::endl;
+        });
+        w.mailto.setText(address);
+        w.BitBtn1.click();
+        w.mailprog.unsubscribe(id);
+        sent = w.sendAttempted() && w.sendFailure().empty();
+    };
+    m.submit.emailbtn.click();
+    ctx.ui->dialogScripts.erase("Temailreport");
+    return sent;
+}
+
 int runSubmit(Context& ctx, const std::vector<std::string>& args) {
     std::vector<std::string> sites;
-    std::string batch, spec, textReport, htmlReport;
+    std::string batch, spec, textReport, htmlReport, emailReport;
     bool haveBatch = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         auto value = [&](std::string& into) {
@@ -38,6 +67,7 @@ int runSubmit(Context& ctx, const std::vector<std::string>& args) {
         else if (args[i] == "--engines" && value(spec)) {
         } else if (args[i] == "--text-report" && value(textReport)) {
         } else if (args[i] == "--html-report" && value(htmlReport)) {
+        } else if (args[i] == "--email-report" && value(emailReport) && !emailReport.empty()) {
         } else return usageError(ctx, kUsage);
     }
     MainForm& m = *ctx.form;
@@ -86,12 +116,14 @@ int runSubmit(Context& ctx, const std::vector<std::string>& args) {
     };
     report(m.submit.textbtn, textReport);
     report(m.submit.htmlbtn, htmlReport);
+    if (!emailReport.empty() && !mailReport(ctx, emailReport)) rc = kExitFailed;
     return rc;
 }
 
-CommandRegistration reg({"submit", "submit [--site URL]... [--batch NAME] [--engines SPEC] [--text-report FILE] [--html-report FILE]",
+CommandRegistration reg({"submit", "submit [--site URL]... [--batch NAME] [--engines SPEC] [--text-report FILE] [--html-report FILE] [--email-report ADDRESS]",
                          "Usage: halvex-cli submit [--site URL]... [--batch NAME] [--engines SPEC]\n"
                          "                         [--text-report FILE] [--html-report FILE]\n"
+                         "                         [--email-report ADDRESS]\n"
                          "\n"
                          "Runs a submission: every site to submit, to every selected engine.\n"
                          "  --site URL          add the address to the sites to submit (\"Add\"); repeatable\n"
@@ -102,12 +134,17 @@ CommandRegistration reg({"submit", "submit [--site URL]... [--batch NAME] [--eng
                          "                      moved into the selection); without it, the current selection\n"
                          "  --text-report FILE  afterwards, save the text report of the last site to FILE\n"
                          "  --html-report FILE  afterwards, save the HTML report of the last site to FILE\n"
+                         "  --email-report ADDRESS\n"
+                         "                      afterwards, mail the report of the last site to ADDRESS\n"
+                         "                      (\"E-Mail\", \"To:\", \"Send\"); the mail window's status texts\n"
+                         "                      go to standard error; a failed send exits with status 1\n"
                          "\n"
                          "Each engine's outcome goes to standard error as it happens. Afterwards standard\n"
                          "output lists \"OK NAME\" for each engine that took the last site and \"FAILED ENTRY\"\n"
                          "for each that did not. Ctrl-C cancels the run (a second Ctrl-C ends at once).\n"
                          "The time-out, automatic reports, sounds and proxy are the stored settings: set\n"
-                         "them with halvex-cli option. Exit status 0 when the run completed.\n",
+                         "them with halvex-cli option (with AutoMail 1 each site's report is mailed to the\n"
+                         "site's e-mail address). Exit status 0 when the run completed.\n",
                          true, runSubmit});
 
 }  // namespace

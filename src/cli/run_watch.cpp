@@ -16,6 +16,8 @@ namespace {
 std::atomic<int> gInterrupts{0};
 int gWakeFd = -1;
 
+const char* const kNoAutoMail = "Cannot Auto-Mail - Settings not filled in";
+
 void onInterrupt(int) {
     // The first Ctrl-C presses "Cancel"; a second one ends the process.
     if (gInterrupts.fetch_add(1) >= 1) _exit(130);
@@ -67,8 +69,18 @@ int watchRun(Context& ctx, const std::function<void()>& press) {
     };
     watch.setEnabled(true);
 
+    // An automatic e-mail report that cannot go shows only on the screen's
+    // label; here it is said once.
+    bool toldNoAutoMail = false;
+    const int labelListener = m.submit.sitestosubmitl.subscribe([&] {
+        if (toldNoAutoMail || m.submit.sitestosubmitl.caption() != kNoAutoMail) return;
+        toldNoAutoMail = true;
+        *ctx.err << "halvex: " << kNoAutoMail << std::endl;
+    });
+
     const std::size_t runStart = ui.messages.size();
     press();
+    m.submit.sitestosubmitl.unsubscribe(labelListener);
     watch.setEnabled(false);
     sigaction(SIGINT, &oldSa, nullptr);
     m.onEngineDone = nullptr;

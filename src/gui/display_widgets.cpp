@@ -79,7 +79,14 @@ void LedNumberWidget::setValue(int v) {
     update();
 }
 
+void LedNumberWidget::setBlankWhenZero(bool on) {
+    if (on == blankWhenZero_) return;
+    blankWhenZero_ = on;
+    update();
+}
+
 QString LedNumberWidget::digits() const {
+    if (blankWhenZero_ && value_ == 0) return "   ";
     int v = value_ % 1000;
     if (v < 0) v = -v;
     return QString("%1").arg(v, 3, 10, QChar('0'));
@@ -97,7 +104,8 @@ void LedNumberWidget::paintEvent(QPaintEvent*) {
     const double h = height() - 2 * pad;
     const QColor on(255, 48, 32), off(60, 16, 12);
     for (int i = 0; i < 3; ++i) {
-        unsigned char bits = kSegments[text[i].digitValue()];
+        const int digit = text[i].digitValue();
+        unsigned char bits = digit >= 0 ? kSegments[digit] : 0;  // a blank lights no segment
         double x0 = pad + i * cellW + cellW * 0.15;
         double w = cellW * 0.7, t = std::max(2.0, w * 0.18);
         double y0 = pad + 1, hh = (h - 2) / 2.0;

@@ -48,8 +48,10 @@ public:
     explicit LedNumberWidget(QWidget* parent = nullptr);
     int value() const { return value_; }
     void setValue(int v);
-    // The three digits shown: the value modulo 1000, with leading zeros.
+    // The three digits shown: the value modulo 1000, with leading zeros;
+    // three blanks for 0 when blankWhenZero is on.
     QString digits() const;
+    void setBlankWhenZero(bool on);
     QSize sizeHint() const override { return {60, 32}; }
 
 protected:
@@ -57,6 +59,7 @@ protected:
 
 private:
     int value_ = 0;
+    bool blankWhenZero_ = false;
 };
 
 // A horizontal bar filled to a percentage, with the percentage in figures.

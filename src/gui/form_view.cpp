@@ -16,10 +16,14 @@
 #include "app/about_form.h"
 #include "autobatch_view.h"
 #include "binder.h"
+#include "email_report_view.h"
 #include "forms/control.h"
+#include "mail/email_report.h"
 #include "splash.h"
 #include "submit/autobatch_form.h"
 #include "submit/run_windows.h"
+#include "update/httpgetf.h"
+#include "update_window.h"
 
 namespace halvex {
 
@@ -124,6 +128,8 @@ FormView::FormView(Form& form, QWidget* parent, std::unique_ptr<Form> owned)
     if (form.name() == "TAboutBox") layoutAbout();
     else if (auto* viewer = dynamic_cast<ResponseViewerForm*>(&form)) layoutResponses(*viewer);
     else if (auto* batch = dynamic_cast<AutoBatchForm*>(&form)) layoutAutoBatch(this, placer_, *batch);
+    else if (auto* mail = dynamic_cast<EmailReportForm*>(&form)) layoutEmailReport(*this, placer_, *mail);
+    else if (auto* update = dynamic_cast<GetengForm*>(&form)) layoutUpdateWindow(*update, placer_, this);
     else layoutGeneric();
     chooseDefaultButton();
     // The form's width; its height unless the layout needs less (a viewer

@@ -129,6 +129,8 @@ void QtUi::closeModeless(Form& form) {
     }
 }
 
+void QtUi::beep() { QApplication::beep(); }
+
 bool QtUi::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(qs(url), QUrl::TolerantMode)); }
 
 }  // namespace halvex

@@ -26,6 +26,7 @@ public:
     void showModeless(std::unique_ptr<Form> form) override;
     void closeModeless(Form& form) override;
     bool openUrl(const std::string& url) override;
+    void beep() override;
 
     // The title of message boxes: the application's title.
     QString title = "Halvex";

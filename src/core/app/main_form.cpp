@@ -37,9 +37,7 @@ SubmitTab::SubmitTab(Form& form) : f(form) {
     currentenginel.setCaption(dots);
     for (Button* b : {&pausebtn, &skipbtn, &cancelbtn}) b->setEnabled(false);
     // The reports describe a run: there is none before the first.
-    for (Button* b : {&htmlbtn, &textbtn}) b->setEnabled(false);
-    // E-mail reports need the mail client, which this build does not have.
-    emailbtn.setEnabled(false);
+    for (Button* b : {&htmlbtn, &textbtn, &emailbtn}) b->setEnabled(false);
 }
 
 SearchTab::SearchTab(Form& form) : f(form) {
@@ -58,8 +56,6 @@ OptionsTab::OptionsTab(Form& form) : f(form) {
     proxyport.setEnabled(false);
     Updatebtn.setHint("Connect to Tolvane and retrieve updated engine data files.");
     viewlogbtn.setHint("View Halvex Error Log");
-    // E-mail reports need the mail client, which this build does not have.
-    emailcheck.setEnabled(false);
     clearlogbtn.setHint("Delete Halvex ErrorLog File.");
 }
 
@@ -160,6 +156,7 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     options.BitBtn17.onClick = [this] { BitBtn17Click(); };
     submit.textbtn.onClick = [this] { textbtnClick(); };
     submit.htmlbtn.onClick = [this] { htmlbtnClick(); };
+    submit.emailbtn.onClick = [this] { emailbtnClick(); };
     submit.submitbtn.onClick = [this] { submitbtnClick(); };
     submit.pausebtn.onClick = [this] { pausebtnClick(); };
     submit.skipbtn.onClick = [this] { skipbtnClick(); };
@@ -169,6 +166,8 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     options.clearlogbtn.onClick = [this] { clearlogbtnClick(); };
     ImportandAutoRun1.onClick = [this] { ImportandAutoRun1Click(); };
     closeAutoBatch = [this] { closeAutoBatchWindow(); };
+    options.Updatebtn.onClick = [this] { UpdatebtnClick(); };
+    updatefiles.onClick = [this] { updatefilesClick(); };
     Help2.onClick = [this] { Help2Click(); };
     Exit1.onClick = [this] { Exit1Click(); };
     About1.onClick = [this] { About1Click(); };

@@ -15,6 +15,7 @@
 
 #include "forms/control.h"
 #include "forms/form.h"
+#include "mail/email_report.h"
 #include "profiles/site_profile.h"
 #include "net/http_client.h"
 #include "page/page_builder_tab.h"
@@ -209,7 +210,7 @@ public:
     std::string path(std::string_view relative) const;
 
     // Menus.
-    MenuItem UpdateDataFiles1{*this, "UpdateDataFiles1", "File", "Update Data Files"};
+    MenuItem updatefiles{*this, "updatefiles", "File", "Update Data Files"};
     MenuItem ImportandAutoRun1{*this, "ImportandAutoRun1", "File", "Import and AutoRun"};
     MenuItem Exit1{*this, "Exit1", "File", "Exit"};
     MenuItem Help2{*this, "Help2", "Help", "Help"};
@@ -295,6 +296,23 @@ public:
     void autoSaveHtm();
     void textbtnClick();
     void htmlbtnClick();
+
+    // --- e-mail reports (main_form_mail.cpp)
+    // Which report the e-mail report window composes; kept until the next
+    // e-mail report sets it.
+    EmailReportKind emailReportKind = EmailReportKind::submission;
+    void emailbtnClick();  // "E-Mail" on the Submit tab
+    // The checks of the e-mail report buttons: the SMTP server, the sender's
+    // name and address must be filled in; the first missing one is shown.
+    bool emailSettingsFilled();
+    // The automatic e-mail report of a run, to the site's e-mail address.
+    // Throws EMailError when the send fails.
+    void sendmail();
+    // A new e-mail report window over this window's settings and reports.
+    std::unique_ptr<EmailReportForm> newEmailReport();
+    // --- engine-data update (main_form_update.cpp)
+    void UpdatebtnClick();    // "Update Engine Data": the update window, then the catalogue again
+    void updatefilesClick();  // File, "Update Data Files": presses "Update Engine Data"
 
     // --- error log (Options tab and its viewer)
     void viewlogbtnClick();

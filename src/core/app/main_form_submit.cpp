@@ -35,6 +35,7 @@ void MainForm::setRunButtons(bool running) {
     for (Button* b : {&submit.cancelbtn, &submit.pausebtn, &submit.skipbtn}) b->setEnabled(running);
     submit.htmlbtn.setEnabled(!running);
     submit.textbtn.setEnabled(!running);
+    submit.emailbtn.setEnabled(!running);
     for (Button* b : {&engines.Button1, &engines.Button2, &engines.BitBtn5, &engines.Button3}) b->setEnabled(!running);
     // The sites to submit are read by index during a run: they must not change.
     for (Button* b : {&submit.addbtn, &submit.removebtn, &submit.loadlistbtn}) b->setEnabled(!running);
@@ -176,7 +177,11 @@ MainForm::RunEnd MainForm::submitSite(int index) {
         run.autoReport = true;
         autoSaveText();
     }
-    // The e-mail report is sent by the mail client, which this build does not have yet.
+    if (options.emailcheck.checked()) {
+        run.completeText = longTimeText();
+        run.autoReport = true;
+        sendmail();
+    }
 
     if (!run.profileName.empty()) {
         IniStoreEx profiles(path("sites\\hvxprofiles.hvx"));

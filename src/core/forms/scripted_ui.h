@@ -53,6 +53,9 @@ public:
 
     std::vector<std::string> openedUrls;
     bool browserWorks = true;
+
+    void beep() override { ++beeps; }
+    int beeps = 0;
 };
 
 }  // namespace halvex

@@ -59,6 +59,9 @@ public:
 
     // Opens a web address or a local file in the browser; false when that failed.
     virtual bool openUrl(const std::string& url) = 0;
+
+    // The system's information beep; nothing without a screen.
+    virtual void beep() {}
 };
 
 }  // namespace halvex

@@ -15,6 +15,7 @@
 
 #include "net/base64.h"
 #include "net/socket_errors.h"
+#include "net/tcp_connect.h"
 #include "pump/event_pump.h"
 
 namespace halvex {
@@ -311,50 +312,27 @@ void HttpClient::connectTo(Exchange& x, const std::string& host, std::uint16_t p
         throw HttpError(kHttpErrPortZero, "RemotePort can't be zero. Please specify a valid service port number.");
 
     in_addr address{};
-    if (inet_pton(AF_INET, host.c_str(), &address) != 1) {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        errno = 0;
-        int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-        if (rc != 0 || !found) {
-            if (found) freeaddrinfo(found);
-            throw socketError(rc ? socketErrorFromResolver(rc, errno) : kSockHostNotFound);
-        }
-        address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-        freeaddrinfo(found);
-    }
+    if (int code = resolveIPv4(host, address)) throw socketError(code);
     if (address.s_addr == htonl(INADDR_ANY))
         throw HttpError(kHttpErrInvalidAddress, "The RemoteHost address is invalid (0.0.0.0).");
 
-    x.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (x.fd < 0) throw socketError(socketErrorFromErrno(errno));
-
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr = address;
-    int err = 0;
-    if (::connect(x.fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-        err = errno;
-        if (err == EINPROGRESS || err == EINTR) {
-            for (;;) {
-                checkInterrupted();
-                if (waitRound(x, POLLOUT)) break;
-            }
-            socklen_t len = sizeof err;
-            if (getsockopt(x.fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    if (int code = openTcpSocket(x.fd)) throw socketError(code);
+    bool pending = false;
+    int err = startConnect(x.fd, address, port, pending);
+    if (err == 0 && pending) {
+        for (;;) {
+            checkInterrupted();
+            if (waitRound(x, POLLOUT)) break;
         }
+        err = connectResult(x.fd);
     }
     if (err) {
         // A refused or unreachable connection arrives as an event that ends
         // the wait: OnConnected has the reason, the error says "Interrupted.".
-        int code = socketErrorFromErrno(err);
         ::close(x.fd);
         x.fd = -1;
-        if (OnConnected) OnConnected(code, socketErrorText(code));
-        throw HttpError(code, kInterruptedByEvent);
+        if (OnConnected) OnConnected(err, socketErrorText(err));
+        throw HttpError(err, kInterruptedByEvent);
     }
     x.connected = true;
     if (OnConnected) OnConnected(0, "OK");

@@ -1,0 +1,26 @@
+#!/usr/bin/python3
+"""The peer of the mail benchmark: Python's smtplib sends the same message to
+the same server as halvex-cli mail does (the same header lines, the body
+file's lines ended by CR LF, the empty line Halvex adds before the end).
+
+    smtplib_send.py HOST PORT FROM TO BODYFILE
+"""
+import smtplib
+import sys
+
+host, port, sender, to, body_file = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
+with open(body_file, "rb") as f:
+    body = f.read()
+head = (
+    "From:     Halvex by Tolvane <%s>\r\n"
+    "To:        <%s>\r\n"
+    "Subject:  Halvex Report\r\n"
+    "Mime-Version: 1.0\r\n"
+    "Content-Type: text/plain; charset=\"us-ascii\"\r\n"
+    "Content-Transfer-Encoding: 7bit\r\n"
+    "\r\n" % (sender, to)
+).encode()
+message = head + body.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n") + b"\r\n"
+with smtplib.SMTP(host, port) as smtp:
+    smtp.helo()
+    smtp.sendmail(sender, [to], message)

@@ -1,0 +1,61 @@
+// The program's SMTP client: sends one message over one connection.
+//
+// Send performs the whole dialogue and returns when it is over: the greeting
+// (2xx), "HELO host" (retried once as "HELO" alone when refused), "MAIL
+// FROM:<sender>", "RCPT TO:<address>" for every recipient, CC and BCC,
+// "DATA" (3xx), the encoded message (mail_encoder.h) in blocks of 2047 bytes,
+// an empty line and "." (2xx), and "QUIT". Whatever way the dialogue ends,
+// a connection that is still open is ended with "QUIT" and closed.
+//
+// Events, in the order of a successful send: OnOpen, OnPrepare, OnSending,
+// OnProgress per block (and once more with 0 at the end), OnMailSent,
+// OnClosing, OnClosed. A refused recipient raises OnAddressRejected, whose
+// handler may accept it and go on. Failures: the errors of mail_errors.h; a
+// reply of the wrong class fails with the server's reply line as message.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "mail/mail_message.h"
+#include "mail/mail_socket.h"
+
+namespace halvex {
+
+// Blocks of the message as they are sent; OnProgress follows each.
+constexpr std::size_t kSmtpDataBlock = 2047;
+
+class SmtpClient : public MailSocket {
+public:
+    // The message to send; it must outlive the send.
+    MailMessage* mailMessage() const { return message_; }
+    void setMailMessage(MailMessage* m) { message_ = m; }
+
+    // Before the message is encoded.
+    std::function<void()> OnPrepare;
+    // Before the envelope commands.
+    std::function<void()> OnSending;
+    // While the message text is transmitted: the share sent (0 to 100,
+    // rounded) and the bytes sent; once more with 0, 0 when done.
+    std::function<void(int percent, std::int64_t bytes)> OnProgress;
+    std::function<void()> OnMailSent;
+    // A recipient was refused with reply; setting accept goes on without it.
+    std::function<void(const std::string& address, bool& accept, const std::string& reply)> OnAddressRejected;
+
+    // Sends the message; see the top of this file.
+    void Send();
+
+protected:
+    void greeting() override;
+
+private:
+    void sendMessage();
+    void transmit(class TempFileStream& stream);
+    void expect(int hundreds);
+    void quitAfterFailure();
+
+    MailMessage* message_ = nullptr;
+};
+
+}  // namespace halvex

@@ -1,0 +1,103 @@
+// halvex-cli mail and submit --email-report end to end, against aiosmtpd.
+#include <gtest/gtest.h>
+
+#include "core/mail/smtp_test_server.h"
+#include "support/cli_run.h"
+#include "support/temp_dir.h"
+
+using namespace halvex::test;
+
+namespace {
+
+struct Base {
+    TempDir dir;
+    Base() {
+        dir.write("data/categories.hvx", "Arts\r\n");
+        dir.write("data/hvversion.hvx", "[VERSION]\r\nversion=2.35\r\n");
+        dir.write("data/sites.hvx", "");
+        dir.write("sites/custmsg.hvx", "Hello from the custom message\r\n");
+        dir.write("reports/.keep", "");
+    }
+    CliRun run(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"--base", dir.path()};
+        all.insert(all.end(), args.begin(), args.end());
+        return runCli(all, {"XDG_CONFIG_HOME=" + dir.file("config")});
+    }
+    void mailSettings(const std::string& server) {
+        dir.write("config/Tolvane/Halvex/init",
+                  "SMTPServer=" + server + "\nEMAILaddr=reports@example.com\nGoldName=Acme\n");
+    }
+};
+
+const std::string kStatus =
+    "Opening Connection\nPreparing Message\nSending Mail\nMail Sent\nClosing Connection\nConnection Closed\n";
+
+}  // namespace
+
+TEST(MailCli, SendsOneMessageAndSaysWhatHappens) {
+    SmtpSink sink;
+    ASSERT_TRUE(sink.start()) << sink.error();
+    Base b;
+    b.mailSettings(sink.server());
+    b.dir.write("body.txt", "First line\r\n.\r\nLast line\n");
+    CliRun r = b.run({"mail", "--to", "owner@example.org", "--subject", "Settings check", "--body-file",
+                      b.dir.file("body.txt")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, kStatus);
+    EXPECT_EQ(sink.envelope(), "MAIL FROM:reports@example.com\nRCPT TO:owner@example.org\n");
+    EXPECT_EQ(sink.message(),
+              "From:     Halvex by Tolvane <reports@example.com>\r\nTo:        <owner@example.org>\r\n"
+              "Subject:  Settings check\r\nMime-Version: 1.0\r\nContent-Type: text/plain; charset=\"us-ascii\"\r\n"
+              "Content-Transfer-Encoding: 7bit\r\n\r\nFirst line\r\n.\r\nLast line\r\n\r\n");
+
+    // A port that refuses: the window's texts, the failure, status 1.
+    b.mailSettings("127.0.0.1:" + std::to_string(freePort()));
+    r = b.run({"mail", "--to", "owner@example.org"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Opening Connection\nError Sending Mail\nhalvex: [10061] Connection refused.\n");
+
+    // Missing settings and usage.
+    b.dir.write("config/Tolvane/Halvex/init", "");
+    r = b.run({"mail", "--to", "owner@example.org"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "halvex: You must specify an SMTP server on the options tab before you can use EMAIL reports\n");
+    EXPECT_EQ(b.run({"mail"}).status, 2);
+    EXPECT_EQ(b.run({"mail", "--to", "a@b", "--body-file", b.dir.file("missing.txt")}).status, 1);
+}
+
+TEST(MailCli, SubmitMailsTheReportByHandAndAutomatically) {
+    SmtpSink sink;
+    ASSERT_TRUE(sink.start()) << sink.error();
+    Base b;
+    b.mailSettings(sink.server());
+    ASSERT_EQ(b.run({"site", "url2=www.site.example", "title=Mine", "email=owner@example.org"}).status, 0);
+    ASSERT_EQ(b.run({"option", "AutoMail", "1"}).status, 0);
+
+    CliRun r = b.run({"submit", "--email-report", "boss@example.org"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("halvex: Submission Complete.\n" + kStatus), std::string::npos) << r.err;
+    // The run's own report to the site's address, then the one asked for.
+    EXPECT_EQ(sink.envelope(1), "MAIL FROM:reports@example.com\nRCPT TO:owner@example.org\n");
+    EXPECT_EQ(sink.envelope(2), "MAIL FROM:reports@example.com\nRCPT TO:boss@example.org\n");
+    for (int n : {1, 2}) {
+        const std::string mail = sink.message(n);
+        EXPECT_NE(mail.find("\r\n\r\nHello from the custom message\r\n\r\n\r\nAcme Site Submission Report\r\n"),
+                  std::string::npos)
+            << mail;
+        EXPECT_NE(mail.find("Web Page             : http://www.site.example\r\n"), std::string::npos) << mail;
+    }
+
+    // Without a subject the automatic report is not sent, and says so.
+    b.dir.write("config/Tolvane/Halvex/init",
+                "SMTPServer=" + sink.server() + "\nEMAILaddr=reports@example.com\nEMAILSubject=\nAutoMail=1\n");
+    r = b.run({"submit"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("halvex: Cannot Auto-Mail - Settings not filled in\n"), std::string::npos) << r.err;
+
+    // A failed send by hand: its message, status 1.
+    b.dir.write("config/Tolvane/Halvex/init", "SMTPServer=127.0.0.1:" + std::to_string(freePort()) +
+                                                  "\nEMAILaddr=reports@example.com\n");
+    r = b.run({"submit", "--email-report", "boss@example.org"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error Sending Mail\nhalvex: [10061] Connection refused.\n"), std::string::npos) << r.err;
+}
