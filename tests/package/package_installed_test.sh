@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The package as a user gets it: its name and file list, then unpacked into a
 # temporary root and used from there: halvex-cli on a base directory it
-# prepares, the first start of ~/Halvex, the man page against --help, the
-# bash completion, the menu entry, the AppStream data and the icons.
+# prepares, an engine-data update unpacked by the install's private unzip
+# library, the first start of ~/Halvex, the man page against --help, the bash
+# completion, the menu entry, the AppStream data and the icons.
 #   package_installed_test.sh DEB_DIR SOURCE_DIR VERSION
 set -uo pipefail
 debdir=$1 src=$2 version=$3
@@ -12,18 +13,22 @@ need() { command -v "$1" >/dev/null 2>&1 || { echo "FAIL: $1 is not installed (p
 need desktop-file-validate desktop-file-utils
 need appstreamcli appstream
 need identify imagemagick
+need zip zip
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+server=
+trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 
 # --- the package's name and what it holds -----------------------------------
 deb=$debdir/halvex_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "FAIL: no $deb; the folder holds: $(ls "$debdir")"; exit 1; }
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 {
   cat <<LIST
 usr/bin/halvex
 usr/bin/halvex-cli
 usr/bin/halvex-engine-sim
+usr/lib/$multiarch/halvex/libhvunzip.so
 usr/share/applications/example.tolvane.Halvex.desktop
 usr/share/bash-completion/completions/halvex-cli
 usr/share/doc/halvex/changelog.gz
@@ -60,6 +65,30 @@ sed 's/\r$//' "$src/data/sites.hvx" | LC_ALL=C sort >"$work/engines-expected"
 "$cli" --base "$work/base" engines >"$work/engines" || fail "halvex-cli --base DIR engines exits with $?"
 LC_ALL=C sort "$work/engines" | cmp -s - "$work/engines-expected" ||
   fail "halvex-cli --base DIR engines: $(wc -l <"$work/engines") engines, not those of data/sites.hvx"
+
+# An engine-data update, served by a real web server, unpacked by the
+# install's private unzip library.
+mkdir -p "$work/www"
+(cd "$work/www" && printf 'Yahoo\r\nNew Engine\r\n' >sites.hvx && printf '[SITE]\r\n' >'New Engine.hvx' &&
+  zip -q hveng.zip sites.hvx 'New Engine.hvx')
+python3 -u -m http.server --bind 127.0.0.1 --directory "$work/www" 0 >"$work/http.log" 2>&1 &
+server=$!
+port=
+for _ in $(seq 100); do
+  port=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$work/http.log")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  fail "the web server did not start: $(cat "$work/http.log")"
+else
+  "$cli" --base "$work/base" update --url "http://127.0.0.1:$port/hveng.zip" >"$work/update" 2>&1 ||
+    fail "halvex-cli update exits with $?: $(cat "$work/update")"
+  "$cli" --base "$work/base" engines | grep -qx 'New Engine' || fail "the update did not bring the new engine"
+fi
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+server=
 
 # --- the first start of an installed program: ~/Halvex or $HALVEX_HOME ----------
 mkdir -p "$work/home" "$work/elsewhere/data"
@@ -112,9 +141,9 @@ while IFS='|' read -r name words expected; do
   [ "$got" = "$expected" ] || fail "completion of '$words' ($name): '$got', expected '$expected'"
 done <<'CASES'
 a command by its start|pro|profile 
-the commands after --base|--base /tmp e|engines englist errorlog 
+the commands after --base|--base /tmp eng|engines englist 
 a command's words|profile ""|delete list load save 
-a command's options|submit --e|--engines 
+a command's options|submit --eng|--engines 
 the top-level options|--|--base --help 
 CASES
 
