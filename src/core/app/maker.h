@@ -4,6 +4,9 @@
 namespace halvex {
 
 // The version comes from the build (the project's version in CMake).
+#ifndef HALVEX_VERSION_TEXT
+#error "HALVEX_VERSION_TEXT is set by the build (src/core/CMakeLists.txt)"
+#endif
 inline constexpr const char* kProgramVersion = HALVEX_VERSION_TEXT;
 inline constexpr const char* kMainCaption = "Halvex(tm) " HALVEX_VERSION_TEXT;
 inline constexpr const char* kAppTitle = "Halvex";
