@@ -14,6 +14,7 @@
 
 #include "app/main_form.h"
 #include "command.h"
+#include "fileio/files.h"
 #include "forms/scripted_ui.h"
 #include "install/base_dir.h"
 #include "settings/settings_store.h"
@@ -43,6 +44,9 @@ void printOverview(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Beyond the file-size limit a write fails with its error instead of
+    // ending the program.
+    ignoreFileSizeSignal();
     // Dates and times in reports follow the user's locale.
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");

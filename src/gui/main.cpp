@@ -19,6 +19,7 @@
 #include "app/about_form.h"
 #include "app/main_form.h"
 #include "app/maker.h"
+#include "fileio/files.h"
 #include "install/base_dir.h"
 #include "main_window.h"
 #include "net/http_client.h"
@@ -78,6 +79,9 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Beyond the file-size limit a write fails with its error instead of
+    // ending the program.
+    ignoreFileSizeSignal();
     // Our options first; whatever else is given is Qt's to judge.
     std::string base;
     std::vector<char*> rest{argv[0]};

@@ -1,7 +1,10 @@
 #include "app/main_form.h"
 
+#include <cerrno>
+
 #include "app/about_form.h"
 #include "app/maker.h"
+#include "fileio/file_lock.h"
 #include "fileio/files.h"
 #include "forms/ui.h"
 #include "ini/ini_store.h"
@@ -100,6 +103,20 @@ std::vector<SettingRow> settingRows(MainForm& m) {
     };
 }
 
+// The longest time-out whose milliseconds the run can still count.
+constexpr long long kMaxTimeOutSeconds = 2147483;
+
+// Why value is no number from lo to hi (the conversion's own message when it
+// is no whole number); empty when it is.
+std::string numberProblem(std::string_view value, long long lo, long long hi, const char* what) {
+    long long n;
+    if (!parseInteger(value, n)) return format("'%s' is not a valid integer value", value);
+    if (n < lo || n > hi)
+        return format("'%s' is not a valid ", value) + what + ": give a whole number from " + std::to_string(lo) +
+               " to " + std::to_string(hi);
+    return {};
+}
+
 // A switch as stored: a whole number (hex after "0x"); text that is no
 // whole number counts as absent and gives the default.
 int readSwitch(const SettingsStore& s, const char* name, int def) {
@@ -187,6 +204,10 @@ std::string MainForm::path(std::string_view relative) const { return dataPath(ba
 
 void MainForm::FormCreate() {
     appTitle_ = kAppTitle;
+    // Temporary files of writes that a kill interrupted, in the folders the
+    // program writes.
+    for (const char* folder : {"", "sites", "data", "reports"}) removeStaleTempFiles(path(folder));
+    removeStaleTempFiles(settings_.path().substr(0, settings_.path().rfind('/') + 1));
     try {
         startupSteps();
     } catch (const AppError& e) {
@@ -196,6 +217,10 @@ void MainForm::FormCreate() {
 }
 
 void MainForm::readSettings() {
+    if (!settings_.readError().empty()) {
+        ui().showMessage("Cannot read the settings file " + settings_.path() + " (" + settings_.readError() +
+                         ").  Halvex uses its default settings this time and leaves the file as it is.");
+    }
     for (const SettingRow& r : settingRows(*this)) {
         if (r.check) {
             int v = readSwitch(settings_, r.readName, std::atoi(r.def));
@@ -213,6 +238,14 @@ void MainForm::readSettings() {
         options.proxyserver.setEnabled(true);
         options.proxyport.setEnabled(true);
     }
+    settingsRead_ = true;
+    settingsAtStart_ = settingValues();
+}
+
+std::vector<std::string> MainForm::settingValues() {
+    std::vector<std::string> v;
+    for (const SettingRow& r : settingRows(*this)) v.push_back(*optionValue(r.writeName));
+    return v;
 }
 
 void MainForm::startupSteps() {
@@ -259,9 +292,11 @@ void MainForm::startupSteps() {
         site.zip.setText(rd("ZIP"));
         site.phone.setText(rd("PHONE"));
         site.fax.setText(rd("FAX"));
+        lastSiteRestored_ = true;
     }
     // 9. the version notice, once per change of the data files
     {
+        FileLock lock = lockFolder(baseDir_);
         IniStoreEx ver(path("data\\hvversion.hvx"));
         std::string v = ver.ReadString("VERSION", "version", "");
         if (v != kProgramVersion) {
@@ -275,6 +310,7 @@ void MainForm::startupSteps() {
     if (firstUseDue_ && onFirstUse) onFirstUse();
     // 11. the custom message for e-mail reports
     options.custmemo.setLines(readLines(path("sites\\custmsg.hvx")));
+    custMsgRestored_ = true;
     // 12. custom engines
     appendCustomEngines();
 }
@@ -286,6 +322,16 @@ void MainForm::FormShow() {
 // ---------------------------------------------------------------- close
 
 void MainForm::writeSettings() {
+    if (!settings_.readError().empty()) {
+        // The file is never written over; say so only when this session's
+        // changes are lost with it.
+        if (settingValues() != settingsAtStart_) {
+            throw FileError("The settings were not saved: " + settings_.path() + " could not be read at the start (" +
+                                settings_.readError() + ")",
+                            EACCES);
+        }
+        return;
+    }
     for (const SettingRow& r : settingRows(*this)) {
         if (r.check) settings_.setValue(r.writeName, r.check->checked() ? "1" : "0");
         else if (r.edit) settings_.setValue(r.writeName, r.edit->text());
@@ -318,8 +364,15 @@ std::string MainForm::setOptionValue(std::string_view name, std::string_view val
             if (!r.edit->enabled()) {
                 return std::string(r.writeName) + " cannot be edited while \"Proxy Server\" is unchecked";
             }
+            if (r.edit == &options.proxyport) {
+                if (std::string problem = numberProblem(value, 1, 65535, "port"); !problem.empty()) return problem;
+            }
             r.edit->setText(value);
         } else {
+            // A time-out of 0 or less would never end a hung request.
+            if (std::string problem = numberProblem(value, 1, kMaxTimeOutSeconds, "time-out in seconds");
+                !problem.empty())
+                return problem;
             r.combo->setText(value);
         }
         return {};
@@ -339,22 +392,34 @@ std::string MainForm::joinedDescription() const {
 
 void MainForm::FormClose() {
     // Each step is tried even when one before failed, so that a folder that
-    // cannot be written costs only what goes there; the first error is
-    // reported to the caller.
-    std::string firstError;
+    // cannot be written costs only what goes there; every file that could
+    // not be written is named, in one message.
+    std::vector<std::string> failed;
     auto step = [&](auto&& fn) {
         try {
             fn();
         } catch (const AppError& e) {
-            if (firstError.empty()) firstError = e.what();
+            failed.emplace_back(e.what());
         }
     };
-    step([&] { ensureDir(path("sites")); });
-    step([&] { writeLines(path("sites\\custmsg.hvx"), options.custmemo.lines()); });
-    step([&] { writeSettings(); });
-    step([&] {
-        IniStoreEx last(path("sites\\last.hvx"));
-        auto wr = [&](const char* key, const std::string& v) { last.WriteString("LastSaved", key, cutText(v)); };
+    // What start-up did not restore (it stopped early, or could not read
+    // the file) is not written over: the fields of this session are empty
+    // and the file holds the user's. A file that does not exist yet loses
+    // nothing (the custom message is recreated this way).
+    auto mayWrite = [](bool restored, const std::string& file) { return restored || !fileExists(file); };
+    const std::string custmsg = path("sites\\custmsg.hvx");
+    const std::string last = path("sites\\last.hvx");
+    // A folder that cannot be made shows in the files below it.
+    try {
+        ensureDir(path("sites"));
+    } catch (const AppError&) {
+    }
+    if (mayWrite(custMsgRestored_, custmsg)) step([&] { writeLines(custmsg, options.custmemo.lines()); });
+    if (settingsRead_) step([&] { writeSettings(); });
+    if (mayWrite(lastSiteRestored_, last)) step([&] {
+        FileLock lock = lockFolder(baseDir_);
+        IniStoreEx ini(last);
+        auto wr = [&](const char* key, const std::string& v) { ini.WriteString("LastSaved", key, cutText(v)); };
         wr("FORWARD", site.url1.text());
         wr("URL", site.url2.text());
         wr("TITLE", site.title.text());
@@ -371,9 +436,17 @@ void MainForm::FormClose() {
         wr("zip", site.zip.text());
         wr("phone", site.phone.text());
         wr("fax", site.fax.text());
-        last.close();
+        try {
+            ini.close();
+        } catch (const FileError& e) {
+            throw FileError(format("Cannot create file %s", last), e.errnum());
+        }
     });
-    if (!firstError.empty()) throw AppError(firstError);
+    if (!failed.empty()) {
+        std::string all;
+        for (const auto& f : failed) all += (all.empty() ? "" : "\n") + f;
+        throw AppError(all);
+    }
 }
 
 // ---------------------------------------------------------------- handlers

@@ -237,8 +237,8 @@ public:
     // --- start and close
     void FormCreate();
     void FormShow() override;
-    // Runs the close sequence. Throws FileError when a file under sites/
-    // cannot be written; the caller shows it.
+    // Runs the close sequence. Throws AppError naming every file that could
+    // not be written, one a line; the caller shows it.
     void FormClose();
     // Whether the first-use window is due (set by FormCreate), and how it is
     // opened: the gui sets onFirstUse to show it modally; without it (the
@@ -424,6 +424,12 @@ private:
     void pumpEvents();
     void switchResponseViewerOn();
     std::string appTitle_;
+    // What start-up restored; the close writes back only these.
+    bool settingsRead_ = false;
+    bool lastSiteRestored_ = false;
+    bool custMsgRestored_ = false;
+    std::vector<std::string> settingsAtStart_;
+    std::vector<std::string> settingValues();
     bool firstUseDue_ = false;
     std::string firstTimeRead_;
     bool closeRequested_ = false;

@@ -55,6 +55,10 @@ void MainForm::savedbbClick() {
         return;
     }
     recomputeUrl();
+    if (std::string problem = ProfileStore::addressProblem(siteProfile()); !problem.empty()) {
+        ui().showMessage(problem);
+        return;
+    }
     SiteSaveDialog dlg(*this);
     ui().showModal(dlg);
 }

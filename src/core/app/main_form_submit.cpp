@@ -184,9 +184,7 @@ MainForm::RunEnd MainForm::submitSite(int index) {
     }
 
     if (!run.profileName.empty()) {
-        IniStoreEx profiles(path("sites\\hvxprofiles.hvx"));
-        profiles.WriteString(cutText(run.profileName), "LASTRUN", "Last Submission: " + shortDateText());
-        profiles.close();
+        ProfileStore(BaseDir()).stampLastRun(run.profileName, "Last Submission: " + shortDateText());
     }
     return RunEnd::Next;
 }

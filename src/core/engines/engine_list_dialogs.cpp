@@ -2,6 +2,7 @@
 
 
 #include "app/main_form.h"
+#include "fileio/file_lock.h"
 #include "fileio/files.h"
 #include "fileio/list_name.h"
 
@@ -29,11 +30,11 @@ void EngineSaveDialog::FormShow() {
 
 bool EngineSaveDialog::SaveList(const std::string& name) {
     if (!refuseIf(listNameProblem(name, ".hvx"))) return false;
-    const std::vector<std::string> names = namesWith(name);
     // The list first: when it cannot be written, the names are not written either.
     return guarded([&] {
+        FileLock lock = lockFolder(main_.BaseDir());
         writeLines(engineListPath(main_, name), main_.engines.ListBox2.items());
-        writeLines(main_.path(kEngineListIndex), names);
+        addToIndex(main_.path(kEngineListIndex), name);
     });
 }
 
@@ -69,16 +70,11 @@ void EngineLoadDialog::LoadList(const std::string& name) {
 void EngineLoadDialog::DeleteList(const std::string& name) {
     if (!refuseIf(listNameProblem(name, ".hvx"))) return;
     const std::string file = engineListPath(main_, name);
-    if (!removeListFile(file)) return;  // the name stays while its file does
-    std::vector<std::string> names = namebox.items();
-    for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        if (*it == name) {
-            names.erase(std::next(it).base());
-            break;
-        }
-    }
-    namebox.setItems(names);
-    guarded([&] { writeLines(main_.path(kEngineListIndex), names); });
+    guarded([&] {
+        FileLock lock = lockFolder(main_.BaseDir());
+        if (!removeListFile(file)) return;  // the name stays while its file does
+        removeFromIndex(main_.path(kEngineListIndex), name);
+    });
 }
 
 }  // namespace halvex

@@ -1,12 +1,15 @@
 #include "fileio/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "util/errors.h"
@@ -57,9 +60,35 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+std::function<void(const std::string&)>& beforeWriteHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr std::size_t kTempRandom = 6;  // mkstemp's XXXXXX
+
+bool isOwnTempName(std::string_view name) {
+    if (name.size() <= kTempMark.size() + kTempRandom) return false;
+    std::string_view tail = name.substr(name.size() - kTempRandom);
+    if (name.substr(name.size() - kTempRandom - kTempMark.size(), kTempMark.size()) != kTempMark) return false;
+    for (char c : tail)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
 }  // namespace
 
+void setBeforeWriteHook(std::function<void(const std::string& path)> hook) { beforeWriteHook() = std::move(hook); }
+
 void writeFileAtomic(const std::string& path, std::string_view bytes, WriteFailure how) {
+    if (beforeWriteHook()) beforeWriteHook()(path);
+    // The rename would replace a file the user may not write (it needs only
+    // the folder's permission): such a file is refused as writing it in
+    // place would be.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        throwWrite(path, errno, how);
     // The temporary file sits in the same folder so the rename cannot cross
     // file systems. Its name starts with the target's so a stray one is easy
     // to recognise.
@@ -96,6 +125,25 @@ void writeFileAtomic(const std::string& path, std::string_view bytes, WriteFailu
         throwWrite(path, err, how);
     }
 }
+
+int removeStaleTempFiles(const std::string& folder, std::chrono::seconds maxAge) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    const int dfd = ::dirfd(dir);
+    const std::time_t cutoff = std::time(nullptr) - static_cast<std::time_t>(maxAge.count());
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (!isOwnTempName(e->d_name)) continue;
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_mtime >= cutoff) continue;
+        if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool fileExists(const std::string& path) {
     struct stat st;
@@ -161,6 +209,10 @@ std::vector<std::string> splitLines(std::string_view bytes) {
 }
 
 std::vector<std::string> readLines(const std::string& path) { return splitLines(readFileBytes(path)); }
+
+std::vector<std::string> readLinesIfExists(const std::string& path) {
+    return fileExists(path) ? readLines(path) : std::vector<std::string>{};
+}
 
 std::string joinLines(const std::vector<std::string>& lines) {
     std::string out;

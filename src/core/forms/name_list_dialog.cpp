@@ -21,13 +21,23 @@ void NameListDialog::loadNames(const std::string& indexPath) {
     });
 }
 
-std::vector<std::string> NameListDialog::namesWith(const std::string& name) {
-    std::vector<std::string> names = namebox.items();
-    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
-        names.push_back(name);
-        namebox.setItems(names);
+void NameListDialog::addToIndex(const std::string& indexPath, const std::string& name) {
+    std::vector<std::string> names = readLinesIfExists(indexPath);
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    writeLines(indexPath, names);
+    namebox.setItems(names);
+}
+
+void NameListDialog::removeFromIndex(const std::string& indexPath, const std::string& name, int hint) {
+    std::vector<std::string> names = readLinesIfExists(indexPath);
+    if (hint >= 0 && hint < static_cast<int>(names.size()) && names[hint] == name) {
+        names.erase(names.begin() + hint);
+    } else {
+        auto it = std::find(names.rbegin(), names.rend(), name);
+        if (it != names.rend()) names.erase(std::next(it).base());
     }
-    return names;
+    writeLines(indexPath, names);
+    namebox.setItems(names);
 }
 
 bool NameListDialog::removeListFile(const std::string& file) {

@@ -37,9 +37,14 @@ protected:
     // Fills the name box from an index file of names, when it exists; an
     // index that cannot be read is shown.
     void loadNames(const std::string& indexPath);
-    // The names with name added at the end when it is not empty and not
-    // there yet (exact comparison); the name box shows them.
-    std::vector<std::string> namesWith(const std::string& name);
+    // The saved names as the index file holds them now (another process may
+    // have changed it since the dialog read it), with name added at the end
+    // when it is not empty and not there yet (exact comparison); written
+    // back whole, then shown in the name box. Call holding the folder's lock.
+    void addToIndex(const std::string& indexPath, const std::string& name);
+    // The same with one entry name removed: the one at position hint when
+    // it is still there, otherwise the last one; nothing when name is absent.
+    void removeFromIndex(const std::string& indexPath, const std::string& name, int hint = -1);
     // Removes a list's file when it exists; false (the error shown) when
     // it exists and cannot be removed.
     bool removeListFile(const std::string& file);

@@ -24,6 +24,9 @@ void ProfileDialog::setLists(const std::vector<std::string>& names, const std::v
 SiteSaveDialog::SiteSaveDialog(MainForm& main)
     : ProfileDialog(main, "Tsitesave", "Save Site Profile", "Enter a name for this site profile") {
     auto save = [this] {
+        // A name that would not read back whole keeps the dialog open so
+        // that another can be typed.
+        if (!refuseIf(ProfileStore::nameProblem(namebox.text()))) return;
         SaveProfile(namebox.text());
         setModalResult(ModalResult::Ok);
     };
@@ -36,8 +39,10 @@ bool SiteSaveDialog::SaveProfile(const std::string& name) {
     auto n = names();
     auto u = urls();
     SiteProfile p = main_.siteProfile();
+    if (!refuseIf(ProfileStore::nameProblem(name)) || !refuseIf(ProfileStore::addressProblem(p))) return false;
+    // The lists come back as written, with what other processes saved.
     const bool saved = guarded([&] { store_.save(name, p, n, u); });
-    setLists(n, u);
+    if (saved) setLists(n, u);
     return saved;
 }
 
@@ -63,8 +68,7 @@ void SiteLoadDialog::LoadProfile(const std::string& name) {
 void SiteLoadDialog::DeleteProfile(const std::string& name) {
     auto n = names();
     auto u = urls();
-    guarded([&] { store_.remove(name, n, u); });
-    setLists(n, u);
+    if (guarded([&] { store_.remove(name, n, u); })) setLists(n, u);
 }
 
 }  // namespace halvex

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "fileio/file_lock.h"
 #include "fileio/files.h"
 #include "forms/ui.h"
 #include "util/errors.h"
@@ -14,11 +15,17 @@ namespace halvex {
 
 bool ErrorLog::exists() { return fileExists(kFileName); }
 
-void ErrorLog::clear() { writeFileAtomic(kFileName, std::string(kFirstLine) + "\r\n", WriteFailure::RuntimeText); }
+// The log lives in the current folder; so does the lock that keeps a clear
+// in one process from dropping an entry another appends at that moment.
+void ErrorLog::clear() {
+    FileLock lock = lockFolder("");
+    writeFileAtomic(kFileName, std::string(kFirstLine) + "\r\n", WriteFailure::RuntimeText);
+}
 
 std::vector<std::string> ErrorLog::lines() { return readLines(kFileName); }
 
 void ErrorLog::append(const std::vector<std::string>& entryLines) {
+    FileLock lock = lockFolder("");
     int fd = ::open(kFileName, O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return;  // no log: nothing is written

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
 
 #include "settings/settings_store.h"
+#include "support/ordinary_user.h"
 #include "support/session.h"
 #include "util/errors.h"
 
 using namespace halvex;
+using halvex::test::OrdinaryUser;
 using halvex::test::Session;
 
 TEST(Startup, FirstStartThenCloseWritesEverySettingAndTheSiteData) {
@@ -173,21 +180,118 @@ TEST(Startup, TabChangeFillsTheSubmitAndSearchTabs) {
     EXPECT_EQ(m.engines.label1.caption(), "2 Search Engines Available");
 }
 
-TEST(Startup, CloseIntoAnUnwritableFolderReportsAndKeepsOldFiles) {
+TEST(Startup, CloseNamesEveryFileItCouldNotWriteAndKeepsTheOldOnes) {
     Session s;
     s.dir.write("sites/last.hvx", "[LastSaved]\r\nURL=old.example\r\n");
     MainForm& m = s.start();
     m.site.url2.setText("new.example");
-    // A folder named like the file's temporary sibling cannot stop us; a
-    // file where the folder should be can: sites/ becomes a plain file.
+    // A file where a folder should be stops every write below it, even for
+    // root: sites/ and the settings folder become plain files.
     std::filesystem::rename(s.dir.file("sites"), s.dir.file("sites.saved"));
     s.dir.write("sites", "not a folder");
+    s.dir.write("config", "not a folder");
     try {
         s.close();
         FAIL() << "no error";
     } catch (const AppError& e) {
-        EXPECT_NE(std::string(e.what()).find("sites"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + s.dir.file("sites/custmsg.hvx") + "\n" +
+                                             "Cannot create file " + s.dir.file("config/init") + "\n" +
+                                             "Cannot create file " + s.dir.file("sites/last.hvx"));
     }
     EXPECT_EQ(s.dir.read("sites.saved/last.hvx"), "[LastSaved]\r\nURL=old.example\r\n");
-    EXPECT_NE(s.settingsFile().find("FirstTime=0"), std::string::npos);  // the other steps still ran
+}
+
+TEST(Startup, AStartThatStopsEarlyLeavesTheFilesItDidNotRead) {
+    const std::string last = "[LastSaved]\r\nURL=kept.example\r\nTITLE=Kept\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(Session&)> breakIt;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"data folder missing", [](Session& s) { std::filesystem::remove_all(s.dir.file("data")); },
+         "Category Data Missing - Please Re-Install Halvex"},
+        {"engine index missing", [](Session& s) { std::filesystem::remove(s.dir.file("data/sites.hvx")); },
+         "Search Engine Index Missing - Please Re-Install or update datafiles."},
+        {"time-out no number", [](Session& s) { s.dir.write("config/init", "HTTPTimeOut=abc\n"); },
+         "'abc' is not a valid integer value"},
+        {"proxy port no number", [](Session& s) { s.dir.write("config/init", "ProxyPort=x\n"); },
+         "'x' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.dir.write("sites/last.hvx", last);
+        s.dir.write("sites/custmsg.hvx", "my message\r\n");
+        c.breakIt(s);
+        MainForm& m = s.start();
+        ASSERT_FALSE(s.ui.messages.empty());
+        EXPECT_EQ(s.ui.messages.back(), c.message);
+        EXPECT_EQ(m.site.url2.text(), "");
+        s.close();
+        EXPECT_EQ(s.dir.read("sites/last.hvx"), last);
+        EXPECT_EQ(s.dir.read("sites/custmsg.hvx"), "my message\r\n");
+        EXPECT_NE(s.settingsFile().find("FirstTime=0"), std::string::npos);  // the settings were read: written back
+    }
+    // A custom message that is missing is made again by the close.
+    Session s;
+    std::remove(s.dir.file("sites/custmsg.hvx").c_str());
+    s.start();
+    s.close();
+    EXPECT_TRUE(s.dir.exists("sites/custmsg.hvx"));
+}
+
+TEST(Startup, AnUnreadableSettingsFileIsNeverWritten) {
+    Session s;
+    const std::string init = s.dir.file("config/init");
+    s.dir.write("config/init", "GoldName=Mine\n");
+    ::chmod(init.c_str(), 0);
+    std::string closeError;
+    {
+        OrdinaryUser user(s.dir.path());
+        if (!user.ok()) GTEST_SKIP() << "cannot act as an ordinary user";
+        MainForm& m = s.start();
+        EXPECT_EQ(s.ui.messages, (std::vector<std::string>{"Cannot read the settings file " + init +
+                                                           " (File access denied).  Halvex uses its default settings "
+                                                           "this time and leaves the file as it is."}));
+        EXPECT_EQ(m.options.goldname.text(), "Halvex");
+        EXPECT_NO_THROW(s.close());  // nothing changed: nothing to tell
+        s.start().options.goldname.setText("Changed");
+        try {
+            s.close();
+        } catch (const AppError& e) {
+            closeError = e.what();
+        }
+    }
+    EXPECT_EQ(closeError, "The settings were not saved: " + init + " could not be read at the start (File access denied)");
+    EXPECT_EQ(s.dir.read("config/init"), "GoldName=Mine\n");
+    struct stat st;
+    ASSERT_EQ(::stat(init.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0u);
+}
+
+TEST(Startup, TemporaryFilesLeftByAKilledWriteAreRemoved) {
+    Session s;
+    const char* stale[] = {"sites/hvxprofiles.hvx.tmp-Ab12Cd", "data/sites.hvx.tmp-Qq11Rr", "error.log.tmp-aB3dE5",
+                           "reports/r.html.tmp-abcdef", "config/init.tmp-Zz99Yy"};
+    const char* kept[] = {
+        "sites/hvxplist.hvx.tmp-Xy34Zw",  // a minute old at most: a write in progress elsewhere
+        "sites/notes.tmp-1234567",        // not a name the writer makes
+        "sites/draft.tmp-abc",
+        "batch/import.hvx.tmp-abcdef",    // a folder the program never writes
+    };
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+    for (const char* f : stale) {
+        s.dir.write(f, "half");
+        std::filesystem::last_write_time(s.dir.file(f), old);
+    }
+    for (const char* f : kept) s.dir.write(f, "half");
+    for (const char* f : {"sites/notes.tmp-1234567", "sites/draft.tmp-abc", "batch/import.hvx.tmp-abcdef"})
+        std::filesystem::last_write_time(s.dir.file(f), old);
+    std::filesystem::create_directory(s.dir.file("sites/folder.tmp-abcdef"));
+    std::filesystem::last_write_time(s.dir.file("sites/folder.tmp-abcdef"), old);
+    s.start();
+    for (const char* f : stale) EXPECT_FALSE(s.dir.exists(f)) << f;
+    for (const char* f : kept) EXPECT_TRUE(s.dir.exists(f)) << f;
+    EXPECT_TRUE(s.dir.exists("sites/folder.tmp-abcdef"));
 }

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <functional>
 
 #include "fileio/files.h"
 #include "ini/ini_store.h"
 #include "profiles/profile_dialogs.h"
+#include "support/ordinary_user.h"
 #include "support/session.h"
 #include "util/errors.h"
 
 using namespace halvex;
+using halvex::test::OrdinaryUser;
 using halvex::test::Session;
 
 namespace {
@@ -194,8 +201,111 @@ TEST(ProfileStore, FailedWriteKeepsTheOldFileWholeAndShowsTheMessage) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_EQ(s.ui.messages.size(), 1u);
-    EXPECT_EQ(s.ui.messages[0], "Cannot create file " + s.dir.file("sites/hvxplist.hvx"));
+    EXPECT_EQ(s.ui.messages[0], "Disk full");  // the profile is written first, by the INI writer
     EXPECT_EQ(s.dir.read("sites/hvxplist.hvx"), old);
+    EXPECT_EQ(s.dir.read("sites/hvxprofiles.hvx").find("[B]"), std::string::npos);
     for (const auto& e : std::filesystem::directory_iterator(s.dir.file("sites")))
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+TEST(ProfileStore, NamesAndAddressesThatWouldNotReadBackWholeAreRefused) {
+    struct Case {
+        const char* name;
+        std::string profileName;
+        std::string message;  // empty: saved
+    };
+    const std::string tooLong =
+        "This profile name is too long to be stored whole: at most 247 characters (fewer with letters outside A "
+        "to Z).  Please choose a shorter name.";
+    const Case cases[] = {
+        {"the longest name", std::string(247, 'n'), ""},
+        {"one byte more", std::string(248, 'n'), tooLong},
+        {"a header beyond the line", std::string(254, 'n'), tooLong},
+        {"accented letters count as bytes", std::string(123, 'n') + std::string(62, 'x') + "\xc3\xa9" +
+                                                std::string(61, 'x'), tooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        MainForm& m = s.start();
+        fillSite(m, "a.example");
+        saveAs(s, "before");
+        bool closedByOk = false;
+        s.ui.dialogScripts["Tsitesave"] = [&](Form& f) {
+            auto& d = static_cast<SiteSaveDialog&>(f);
+            d.namebox.setText(c.profileName);
+            d.okbtn.click();
+            closedByOk = d.modalResult() == ModalResult::Ok;
+        };
+        m.site.savedbb.click();
+        if (c.message.empty()) {
+            EXPECT_TRUE(s.ui.messages.empty());
+            EXPECT_TRUE(closedByOk);
+            m.site.cleardbb.click();
+            loadAs(s, c.profileName);
+            EXPECT_EQ(m.site.title.text(), "Title of a.example");
+            EXPECT_EQ(ProfileStore(s.dir.path()).profileForUrl("http://a.example"), c.profileName);
+        } else {
+            EXPECT_EQ(s.ui.messages, (std::vector<std::string>{c.message}));
+            EXPECT_FALSE(closedByOk) << "a refused name keeps the dialog open";
+            EXPECT_EQ(s.dir.read("sites/hvxplist.hvx"), "before\r\n");
+            EXPECT_EQ(ProfileStore(s.dir.path()).profileForUrl("http://a.example"), "before");
+        }
+    }
+    // The address is the reverse index's section name: it must fit too.
+    Session s;
+    MainForm& m = s.start();
+    fillSite(m, std::string(247, 'a'));
+    m.site.savedbb.click();
+    EXPECT_EQ(s.ui.messages, (std::vector<std::string>{"This web page address is too long to be stored whole: at most 246 "
+                                                       "characters after the scheme.  Please shorten it before saving."}));
+    EXPECT_TRUE(s.ui.dialogsShown.empty());
+}
+
+TEST(ProfileStore, AKillBetweenTheWritesNeverLeavesAListedProfileMissing) {
+    // The child process saves or deletes, and ends itself when the first
+    // list is about to be written: what a kill at that moment leaves.
+    auto killedAt = [](Session& s, const std::string& file, const std::function<void()>& action) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            setBeforeWriteHook([&](const std::string& path) {
+                if (path == s.dir.file(file)) _exit(0);
+            });
+            action();
+            _exit(1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    Session s;
+    MainForm& m = s.start();
+    fillSite(m, "a.example");
+    saveAs(s, "first");
+    ASSERT_TRUE(killedAt(s, "sites/hvxplist.hvx", [&] { saveAs(s, "K"); }));
+    EXPECT_EQ(s.dir.read("sites/hvxplist.hvx"), "first\r\n");
+    EXPECT_NE(s.dir.read("sites/hvxprofiles.hvx").find("[K]"), std::string::npos);  // unlisted, not lost
+    saveAs(s, "K");
+    EXPECT_EQ(s.dir.read("sites/hvxplist.hvx"), "first\r\nK\r\n");
+    const std::string profiles = s.dir.read("sites/hvxprofiles.hvx");
+    EXPECT_EQ(profiles.find("[K]"), profiles.rfind("[K]"));  // the section is taken over, not doubled
+
+    ASSERT_TRUE(killedAt(s, "sites/hvxurlsrev.hvx", [&] { deleteAs(s, "K"); }));
+    EXPECT_EQ(s.dir.read("sites/hvxplist.hvx"), "first\r\n");  // unlisted before it is removed
+    EXPECT_TRUE(s.ui.messages.empty());
+}
+
+TEST(ProfileStore, AListTheUserMayNotWriteIsKept) {
+    Session s;
+    MainForm& m = s.start();
+    fillSite(m, "a.example");
+    saveAs(s, "A");
+    ::chmod(s.dir.file("sites/hvxplist.hvx").c_str(), 0444);
+    {
+        OrdinaryUser user(s.dir.path());
+        if (!user.ok()) GTEST_SKIP() << "cannot act as an ordinary user";
+        saveAs(s, "B");
+    }
+    EXPECT_EQ(s.ui.messages, (std::vector<std::string>{"Cannot create file " + s.dir.file("sites/hvxplist.hvx")}));
+    EXPECT_EQ(s.dir.read("sites/hvxplist.hvx"), "A\r\n");
 }

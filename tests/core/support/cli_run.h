@@ -23,10 +23,12 @@ inline std::string shellQuote(const std::string& s) {
     return q + "'";
 }
 
-// env holds "NAME=value" settings for the child only.
-inline CliRun runCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+// env holds "NAME=value" settings for the child only; shellPrefix runs in
+// the child's shell first (e.g. "ulimit -f 8;").
+inline CliRun runCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                     const std::string& shellPrefix = {}) {
     TempDir capture;
-    std::string cmd;
+    std::string cmd = shellPrefix;
     for (const std::string& e : env) {
         auto eq = e.find('=');
         cmd += e.substr(0, eq + 1) + shellQuote(e.substr(eq + 1)) + " ";
