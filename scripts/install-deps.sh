@@ -13,4 +13,4 @@ $SUDO apt-get install -y \
   xvfb xauth x11-utils imagemagick fonts-dejavu-core \
   nginx-light tinyproxy curl ca-certificates openssl \
   python3 python3-aiosmtpd zip unzip \
-  xdg-utils
+  xdg-utils dpkg-dev lintian desktop-file-utils appstream librsvg2-bin

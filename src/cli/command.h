@@ -42,6 +42,11 @@ struct CommandRegistration {
 
 const std::vector<Command>& commands();
 
+// The words that may follow the command, for the shell's completion, read
+// from its help text: the literal words of its usage lines ("save", "list",
+// "request"), then every option the text names, then --help.
+std::vector<std::string> completionWords(const Command& c);
+
 // "Load" on the Engines tab, answered with the saved engine list NAME and
 // OK. false when a message refused it.
 bool loadEngineList(Context& ctx, const std::string& name);

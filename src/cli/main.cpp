@@ -16,6 +16,7 @@
 #include "command.h"
 #include "fileio/files.h"
 #include "forms/scripted_ui.h"
+#include "install/base_dir.h"
 #include "settings/settings_store.h"
 #include "util/errors.h"
 #include "wav_player.h"
@@ -29,7 +30,9 @@ void printOverview(std::ostream& out) {
     out << "Usage: halvex-cli [--base DIR] COMMAND [ARGS...]\n"
            "\n"
            "Drives Halvex's windows without a screen. DIR is the base directory that holds\n"
-           "data/, sites/, reports/ and batch/ (default: the current directory).\n"
+           "data/, sites/, reports/ and batch/. Without --base: the current directory when\n"
+           "its data/ holds Halvex's engine data, otherwise $HALVEX_HOME or ~/Halvex,\n"
+           "prepared from the shipped data at every start.\n"
            "Message boxes print on standard error as \"halvex: TEXT\".\n"
            "Exit status: 0 done, 1 refused by a message or ended by an error, 2 usage error.\n"
            "\n"
@@ -56,6 +59,19 @@ int main(int argc, char** argv) {
     while (i < args.size()) {
         if (args[i] == "--help" || args[i] == "-h") {
             printOverview(std::cout);
+            return kExitOk;
+        }
+        // For the man page and the shell's completion: the command names,
+        // and the words that may follow one command.
+        if (args[i] == "--commands") {
+            for (const Command& c : commands()) std::cout << c.name << "\n";
+            return kExitOk;
+        }
+        if (args[i] == "--complete") {
+            if (i + 1 >= args.size()) return usageError(ctx, "--complete needs a command");
+            for (const Command& c : commands())
+                if (args[i + 1] == c.name)
+                    for (const std::string& w : completionWords(c)) std::cout << w << "\n";
             return kExitOk;
         }
         if (args[i] == "--base") {
@@ -88,6 +104,16 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A session works in the base directory the programs choose alike; a
+    // command without one stays where it was started unless told otherwise.
+    if (cmd->needsSession) {
+        try {
+            base = startBaseDir(base);
+        } catch (const std::exception& e) {
+            std::cerr << "halvex: " << e.what() << "\n";
+            return kExitFailed;
+        }
+    }
     // The base directory becomes the current one, as when the program is
     // started in its own folder: data paths and the error log live there.
     if (!base.empty() && chdir(base.c_str()) != 0) {

@@ -20,6 +20,7 @@
 #include "app/main_form.h"
 #include "app/maker.h"
 #include "fileio/files.h"
+#include "install/base_dir.h"
 #include "main_window.h"
 #include "net/http_client.h"
 #include "qt_pump.h"
@@ -36,8 +37,10 @@ const char* kUsage =
     "Usage: halvex [--base DIR] [--help]\n"
     "\n"
     "Halvex announces web sites to search engines and checks where they are listed.\n"
-    "DIR is the base directory that holds data/, sites/, reports/ and batch/\n"
-    "(default: the current directory). Qt's own options (-platform, ...) are accepted.\n";
+    "DIR is the base directory that holds data/, sites/, reports/ and batch/.\n"
+    "Without --base: the current directory when its data/ holds Halvex's engine\n"
+    "data, otherwise $HALVEX_HOME or ~/Halvex, prepared from the shipped data at\n"
+    "every start. Qt's own options (-platform, ...) are accepted.\n";
 
 // Sends the first-use sign-up to the maker; the error text, or empty.
 std::string sendSignUp(MainForm& form, const std::string& body) {
@@ -111,6 +114,15 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(kAppTitle);
     QApplication::setOrganizationName("Tolvane");
+    QGuiApplication::setDesktopFileName("example.tolvane.Halvex");
+
+    try {
+        base = startBaseDir(base);
+    } catch (const std::exception& e) {
+        std::cerr << "halvex: " << e.what() << "\n";
+        QMessageBox::critical(nullptr, QString::fromUtf8(kAppTitle), QString::fromUtf8(e.what()));
+        return 1;
+    }
 
     // The base directory becomes the current one: BaseDir is the current
     // directory when the main window is created.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "app/maker.h"
 #include "forms/control.h"
 #include "forms/form.h"
 
@@ -12,7 +13,7 @@ namespace halvex {
 class AboutForm : public Form {
 public:
     explicit AboutForm(Ui& ui);
-    Label product{*this, "product", "Halvex(tm) 2.35"};
+    Label product{*this, "product", kMainCaption};
     Label maker{*this, "maker", "by Tolvane"};
     Label web{*this, "web"};
     Button OKButton{*this, "OKButton", "OK"};

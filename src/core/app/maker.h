@@ -3,8 +3,12 @@
 
 namespace halvex {
 
-inline constexpr const char* kProgramVersion = "2.35";
-inline constexpr const char* kMainCaption = "Halvex(tm) 2.35";
+// The version comes from the build (the project's version in CMake).
+#ifndef HALVEX_VERSION_TEXT
+#error "HALVEX_VERSION_TEXT is set by the build (src/core/CMakeLists.txt)"
+#endif
+inline constexpr const char* kProgramVersion = HALVEX_VERSION_TEXT;
+inline constexpr const char* kMainCaption = "Halvex(tm) " HALVEX_VERSION_TEXT;
 inline constexpr const char* kAppTitle = "Halvex";
 // The maker's home page: the default of "URL on Reports:", the address in the
 // version notice and the Help menu's home-page items.

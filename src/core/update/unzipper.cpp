@@ -15,6 +15,7 @@
 
 #include "fileio/files.h"
 #include "forms/ui.h"
+#include "install/program_paths.h"
 #include "util/errors.h"
 
 namespace halvex {
@@ -45,13 +46,7 @@ Unzipper::Unzipper(Ui& ui) : LibraryPath(defaultLibraryPath()), ui_(ui) {}
 
 Unzipper::~Unzipper() = default;
 
-std::string Unzipper::defaultLibraryPath() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return kLibraryName;
-    std::string exe(buf, static_cast<std::size_t>(n));
-    return exe.substr(0, exe.rfind('/') + 1) + kLibraryName;
-}
+std::string Unzipper::defaultLibraryPath() { return findPrivateLibrary(kLibraryName); }
 
 void Unzipper::setArchiveName(std::string path) {
     archiveName_ = std::move(path);

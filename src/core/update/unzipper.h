@@ -57,7 +57,8 @@ public:
     bool Verbose = false;
     bool Trace = false;
 
-    // The library file; by default libhvunzip.so beside the running program.
+    // The library file; by default libhvunzip.so beside the running program
+    // (a build tree), else in the install's private library folder.
     std::string LibraryPath;
     static std::string defaultLibraryPath();
 
