@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <libxml/parser.h>
-#include <libxml/xmlreader.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -210,16 +209,18 @@ private:
     z_stream zs_{};
 };
 
-int readCallback(void* context, char* buffer, int len) { return static_cast<ByteSource*>(context)->read(buffer, len); }
-int closeCallback(void*) { return 0; }
-
-struct ReaderDeleter {
-    void operator()(xmlTextReaderPtr r) const { xmlFreeTextReader(r); }
+struct ParserDeleter {
+    void operator()(xmlParserCtxtPtr c) const {
+        if (c->myDoc) xmlFreeDoc(c->myDoc);
+        xmlFreeParserCtxt(c);
+    }
 };
 
 }  // namespace
 
-// One document through the streaming reader.
+// One document through libxml2's SAX2 push parser: the bytes go in a piece
+// at a time and the elements come out as they are parsed, so no tree is
+// built and every address before a fault is seen before the fault is.
 struct SitemapReader::Parse {
     Parse(SitemapReader& o, SitemapResult& result, std::vector<std::string>* c, std::string n)
         : owner(o), r(result), children(c), name(std::move(n)) {}
@@ -228,27 +229,26 @@ struct SitemapReader::Parse {
     SitemapResult& r;
     std::vector<std::string>* children;  // null: an index here is not read (nested)
     std::string name;
+    xmlParserCtxtPtr ctxt = nullptr;
     std::string parserError;
 
     enum class Kind { Unknown, UrlSet, Index } kind = Kind::Unknown;
     enum class Field { None, Loc, Lastmod } field = Field::None;
     std::string ns;
+    int depth = 0;  // of the elements open
     bool inEntry = false;
     std::string loc, lastmod;
     bool locTooLong = false, lastmodTooLong = false;
     bool stop = false;
 
-    static void onError(void* self, xmlErrorPtr e) {
-        auto* p = static_cast<Parse*>(self);
-        if (!e || e->level < XML_ERR_ERROR || !p->parserError.empty()) return;
-        std::string m = e->message ? e->message : "malformed XML";
-        while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
-        p->parserError = (e->line > 0 ? "line " + std::to_string(e->line) + ": " : std::string()) + m;
+    void halt() {
+        stop = true;
+        if (ctxt) xmlStopParser(ctxt);
     }
 
     void fail(const std::string& what) {
         if (r.error.empty()) r.error = name + ": " + what;
-        stop = true;
+        halt();
     }
 
     void startEntry() {
@@ -286,91 +286,129 @@ struct SitemapReader::Parse {
         if (owner.onProgress && r.urls.size() % 1000 == 0) owner.onProgress(r.urls.size());
     }
 
-    void element(xmlTextReaderPtr reader, int depth) {
-        const auto* local = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader));
-        const auto* uri = reinterpret_cast<const char*>(xmlTextReaderConstNamespaceUri(reader));
-        const std::string_view localName = local ? local : "";
-        const bool sameNs = (uri ? std::string_view(uri) : std::string_view()) == ns;
-        const bool empty = xmlTextReaderIsEmptyElement(reader) == 1;
-        if (depth == 0) {
-            ns = uri ? uri : "";
+    // ---- the parser's calls
+    static Parse& self(void* p) { return *static_cast<Parse*>(p); }
+
+    static void onStart(void* p, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**, int,
+                        int, const xmlChar**) {
+        Parse& s = self(p);
+        if (s.stop) return;
+        const int d = s.depth++;
+        const std::string_view localName = local ? reinterpret_cast<const char*>(local) : "";
+        const std::string_view nsUri = uri ? reinterpret_cast<const char*>(uri) : "";
+        if (d == 0) {
+            s.ns = nsUri;
             if (localName == "urlset") {
-                kind = Kind::UrlSet;
+                s.kind = Kind::UrlSet;
             } else if (localName == "sitemapindex") {
-                kind = Kind::Index;
-                if (!children) {
+                s.kind = Kind::Index;
+                if (!s.children) {
                     // An index inside an index: not read.
-                    ++r.nestedIndexes;
-                    stop = true;
+                    ++s.r.nestedIndexes;
+                    s.halt();
                 }
             } else {
-                fail("this is no sitemap (its first element is <" + std::string(localName) + ">)");
+                s.fail("this is no sitemap (its first element is <" + std::string(localName) + ">)");
             }
             return;
         }
-        if (depth == 1 && sameNs && localName == (kind == Kind::UrlSet ? "url" : "sitemap")) {
-            startEntry();
-            if (empty) finishEntry();
-            return;
-        }
-        if (depth == 2 && inEntry && sameNs && !empty) {
-            if (localName == "loc") field = Field::Loc;
-            else if (localName == "lastmod") field = Field::Lastmod;
+        const bool sameNs = nsUri == s.ns;
+        if (d == 1 && sameNs && localName == (s.kind == Kind::UrlSet ? "url" : "sitemap")) {
+            s.startEntry();
+        } else if (d == 2 && s.inEntry && sameNs) {
+            if (localName == "loc") s.field = Field::Loc;
+            else if (localName == "lastmod") s.field = Field::Lastmod;
         }
     }
 
-    void text(xmlTextReaderPtr reader) {
-        const auto* v = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader));
-        if (!v) return;
-        std::string_view value(v);
-        if (field == Field::Loc) {
-            if (loc.size() + value.size() > kMaxUrlLength) locTooLong = true;
-            else loc.append(value);
-        } else if (field == Field::Lastmod) {
-            if (lastmod.size() + value.size() > kMaxLastmod) lastmodTooLong = true;
-            else lastmod.append(value);
+    static void onEnd(void* p, const xmlChar*, const xmlChar*, const xmlChar*) {
+        Parse& s = self(p);
+        if (s.stop) return;
+        const int d = --s.depth;
+        if (d == 2) s.field = Field::None;
+        else if (d == 1 && s.inEntry) s.finishEntry();
+    }
+
+    static void onText(void* p, const xmlChar* ch, int len) {
+        Parse& s = self(p);
+        if (s.stop || s.depth != 3 || s.field == Field::None) return;
+        const std::string_view value(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+        if (s.field == Field::Loc) {
+            if (s.loc.size() + value.size() > kMaxUrlLength) s.locTooLong = true;
+            else s.loc.append(value);
+        } else {
+            if (s.lastmod.size() + value.size() > kMaxLastmod) s.lastmodTooLong = true;
+            else s.lastmod.append(value);
         }
+    }
+
+    // A DOCTYPE could declare entities: the document is refused as soon as
+    // one begins, before any declaration in it is read.
+    static void onDoctype(void* p, const xmlChar*, const xmlChar*, const xmlChar*) {
+        self(p).fail("a sitemap with a DOCTYPE is not read (it could declare entities)");
+    }
+
+    // No entity but the five of XML itself (which the parser knows without
+    // asking) is ever known, so none can be expanded or fetched.
+    static xmlEntityPtr noEntity(void*, const xmlChar*) { return nullptr; }
+    static xmlParserInputPtr noInput(void*, const xmlChar*, const xmlChar*) { return nullptr; }
+
+    static void onError(void* p, xmlErrorPtr e) {
+        Parse& s = self(p);
+        if (!e || e->level < XML_ERR_ERROR || !s.parserError.empty()) return;
+        std::string m = e->message ? e->message : "malformed XML";
+        while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+        s.parserError = (e->line > 0 ? "line " + std::to_string(e->line) + ": " : std::string()) + m;
     }
 
     void run(ByteSource& source) {
         initLibxml();
-        const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA |
-                            XML_PARSE_COMPACT;
-        std::unique_ptr<xmlTextReader, ReaderDeleter> reader(
-            xmlReaderForIO(readCallback, closeCallback, &source, nullptr, nullptr, options));
-        if (!reader) {
-            fail("the XML reader cannot start");
+        // Only these calls: everything else the parser finds (a DTD's
+        // declarations, comments, processing instructions) goes nowhere.
+        xmlSAXHandler sax{};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &Parse::onStart;
+        sax.endElementNs = &Parse::onEnd;
+        sax.characters = &Parse::onText;
+        sax.cdataBlock = &Parse::onText;
+        sax.internalSubset = &Parse::onDoctype;
+        sax.externalSubset = &Parse::onDoctype;
+        sax.getEntity = &Parse::noEntity;
+        sax.getParameterEntity = &Parse::noEntity;
+        sax.resolveEntity = &Parse::noInput;
+        sax.serror = &Parse::onError;
+
+        char buf[kInputChunk];
+        int n = source.read(buf, 4);
+        if (n < 0) {
+            fail(source.error());
             return;
         }
-        xmlTextReaderSetStructuredErrorHandler(reader.get(), &Parse::onError, this);
-        int rc;
-        while (!stop && (rc = xmlTextReaderRead(reader.get())) == 1) {
-            const int depth = xmlTextReaderDepth(reader.get());
-            switch (xmlTextReaderNodeType(reader.get())) {
-            case XML_READER_TYPE_DOCUMENT_TYPE:
-                fail("a sitemap with a DOCTYPE is not read (it could declare entities)");
-                break;
-            case XML_READER_TYPE_ELEMENT:
-                element(reader.get(), depth);
-                break;
-            case XML_READER_TYPE_TEXT:
-            case XML_READER_TYPE_CDATA:
-            case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
-            case XML_READER_TYPE_WHITESPACE:
-                if (depth == 3 && inEntry) text(reader.get());
-                break;
-            case XML_READER_TYPE_END_ELEMENT:
-                if (depth == 2) field = Field::None;
-                else if (depth == 1 && inEntry) finishEntry();
-                break;
-            default:
+        std::unique_ptr<xmlParserCtxt, ParserDeleter> parser(
+            xmlCreatePushParserCtxt(&sax, this, buf, n, nullptr));
+        if (!parser) {
+            fail("the XML parser cannot start");
+            return;
+        }
+        ctxt = parser.get();
+        xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+        bool ok = true;
+        while (!stop) {
+            n = source.read(buf, sizeof buf);
+            if (n < 0) {
+                fail(source.error());
                 break;
             }
+            if (xmlParseChunk(ctxt, n > 0 ? buf : nullptr, n, n == 0) != 0 || !ctxt->wellFormed) {
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
         }
+        ctxt = nullptr;
         if (stop) return;
-        if (rc < 0) {
-            if (!source.error().empty()) fail(source.error());
-            else fail(parserError.empty() ? "malformed XML" : parserError);
+        if (!ok) {
+            fail(parserError.empty() ? "malformed XML" : parserError);
             return;
         }
         if (kind == Kind::Unknown) fail("this is no sitemap (it holds no element)");

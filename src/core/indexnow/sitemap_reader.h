@@ -2,12 +2,12 @@
 //
 // A sitemap ("urlset"), a sitemap index ("sitemapindex", whose sitemaps are
 // then read in turn) or either of them gzipped, from a URL or a local file.
-// The bytes go through libxml2's streaming reader a piece at a time, so a
-// document is never held whole in memory; gzip is unpacked with zlib on the
-// way, and no sitemap may unpack to more than SitemapLimits::maxBytes. The
-// parser loads no DTD, expands no entity and never touches the network; a
-// document with a DOCTYPE is refused outright. Only addresses of the site's
-// own host are taken; the others are counted.
+// The bytes go through libxml2's streaming (SAX2 push) parser a piece at a
+// time, so a document is never held in memory, not even as a tree; gzip is
+// unpacked with zlib on the way, and no sitemap may unpack to more than
+// SitemapLimits::maxBytes. The parser loads no DTD, expands no entity and
+// never touches the network; a document with a DOCTYPE is refused outright.
+// Only addresses of the site's own host are taken; the others are counted.
 //
 // Malformed XML ends the reading where it is: the addresses read before it
 // stay in the result, and the error says where it stopped, so that the
