@@ -34,8 +34,9 @@ protected:
                                                  "\r\nMETHOD=POST\r\nURL=https://" + name + ".example/\r\n");
         add(name);
     }
-    void indexNow(const std::string& name) {
-        s.dir.write("data/" + name + ".hvx", "[SITE]\r\nPROTOCOL=IndexNow\r\nACTION=" + net.endpoint() +
+    void indexNow(const std::string& name, const std::string& endpoint = {}) {
+        s.dir.write("data/" + name + ".hvx", "[SITE]\r\nPROTOCOL=IndexNow\r\nACTION=" +
+                                                 (endpoint.empty() ? net.endpoint() : endpoint) +
                                                  "\r\nMETHOD=POST\r\nURL=https://" + name + ".example/\r\n");
         add(name);
     }
@@ -45,8 +46,8 @@ protected:
     }
     // The window with the site on the Site Data tab, the engines selected,
     // the site listed and the error log cleared.
-    MainForm& start(const Names& engines) {
-        s.dir.write("config/init", "HTTPTimeOut=5\n");
+    MainForm& start(const Names& engines, const std::string& timeout = "5") {
+        s.dir.write("config/init", "HTTPTimeOut=" + timeout + "\n");
         MainForm& m = s.start();
         m.options.cafile.setText(net.caFile());
         m.site.url1.setText("https://");
@@ -171,6 +172,20 @@ TEST_F(IndexNowRun, EachRefusalInTheErrorLog) {
             EXPECT_EQ(log, failureEntry(c.error, "Mine IndexNow"));
         }
     }
+}
+
+// An endpoint that never answers: the time-out ends the engine as it ends a
+// form post, and the next IndexNow engine of the site goes on (the key file
+// is not fetched again).
+TEST_F(IndexNowRun, TheTimeOutEndsAnIndexNowEngine) {
+    indexNow("Hanging IndexNow", net.site() + "/hang/indexnow");
+    indexNow("Mine IndexNow");
+    MainForm& m = start({"Hanging IndexNow", "Mine IndexNow"}, "1");
+    EXPECT_EQ(run(m), kSep + "Engine Timed Out: Hanging IndexNow\r\n");
+    EXPECT_EQ(m.submit.failedlist.items(), (Names{"Timed Out: Hanging IndexNow"}));
+    EXPECT_EQ(m.submit.successlist.items(), (Names{"Mine IndexNow"}));
+    const std::string keyFile = "GET /" + std::string(IndexNowSim::kKey) + ".txt";
+    EXPECT_EQ(targets(), (Names{keyFile, "POST /hang/indexnow", "POST /indexnow", keyFile}));
 }
 
 // "Only new and changed": the second run sends only the address whose
