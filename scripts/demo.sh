@@ -3,7 +3,7 @@
 # local engine simulator (tools/engine_sim), so a whole run succeeds and fails
 # without a network.
 #
-# Usage: scripts/demo.sh [--cli | --submit | --rank]
+# Usage: scripts/demo.sh [--cli | --submit | --rank | --indexnow]
 #   (no option)  start the Halvex window on the demo directory when a display
 #                is available; otherwise behave as --cli
 #   --cli        start nothing; print how to use halvex-cli on the demo
@@ -12,6 +12,9 @@
 #                print the outcome, the error log and what the engines received
 #   --rank       check the demo site's rank in the eight search engines (all
 #                played by the simulator) with halvex-cli, depth 100
+#   --indexnow   give a site served by the simulator an IndexNow key and key
+#                file, and send its sitemap to the simulator's IndexNow
+#                endpoint with halvex-cli
 #
 # Environment: HALVEX_DEMO_DIR (default /tmp/halvex-demo) is the demo base
 # directory; HALVEX_BUILD_DIR (default build/) the build to use, built first
@@ -28,7 +31,8 @@ case "${1:-}" in
   --cli) mode=cli ;;
   --submit) mode=submit ;;
   --rank) mode=rank ;;
-  -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  --indexnow) mode=indexnow ;;
+  -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "demo.sh: unknown option '$1' (try --help)" >&2; exit 2 ;;
 esac
 if [ "$mode" = auto ]; then
@@ -55,7 +59,9 @@ rm -f "$demo/engine-sim.port" "$demo/engine-sim-tls.port"
 [ -s "$demo/tls/ca.pem" ] || "$src/scripts/make-test-ca.sh" "$demo/tls"
 # The search engines of the rank check list the demo site here and there.
 demo_site=http://www.halvex-demo.example/
-"$sim" --port-file "$demo/engine-sim.port" --log "$demo/engine-sim.log" \
+# The files of the IndexNow demo site (its key file, its sitemap).
+mkdir -p "$demo/site"
+"$sim" --site-root "$demo/site" --indexnow-ca "$demo/tls/ca.pem" --port-file "$demo/engine-sim.port" --log "$demo/engine-sim.log" \
   --tls-cert "$demo/tls/valid.pem" --tls-key "$demo/tls/valid.key" --tls-port-file "$demo/engine-sim-tls.port" \
   --place "is:7:$demo_site" --no-results yh --place "av:23:$demo_site" --place "aol:53:$demo_site" \
   --place "ly:120:$demo_site" --place "ex:3:$demo_site" --place "wc:88:${demo_site}about.html" >/dev/null &
@@ -128,6 +134,10 @@ add "Demo Resetting Engine"      "$sim_url/reset/cgi-bin/addurl.cgi"       POST 
 add "Demo Refusing Engine"       "http://127.0.0.1:$refused_port/ok/addurl" POST "http://www.refusing.example/"  spider
 add "Demo Secure Engine"         "https://127.0.0.1:$tls_port/ok/cgi-bin/addurl.cgi" POST "https://www.secure.example/" directory
 printf '%s\n' "${names[@]}" | crlf > "$demo/data/sites.hvx"
+# An IndexNow endpoint, in the catalogue but not in the demo's engine list.
+printf '[SITE]\nPROTOCOL=IndexNow\nACTION=https://127.0.0.1:%s/indexnow\nMETHOD=POST\nURL=https://www.indexnow.example/\n' \
+  "$tls_port" | crlf > "$demo/data/Demo IndexNow.hvx"
+echo "Demo IndexNow" | crlf >> "$demo/data/sites.hvx"
 rm -f "$demo/data/custeng.hvx"
 
 # The rank check's search hosts: every engine is the simulator.
@@ -189,6 +199,28 @@ case "$mode" in
     echo
     echo "== the text ranking report ($demo/reports/ranking.txt)"
     cat "$demo/reports/ranking.txt"
+    ;;
+  indexnow)
+    # A site the simulator serves over https://, with a key and a sitemap.
+    site=https://127.0.0.1:$tls_port
+    hcli site url1=https:// url2=127.0.0.1:$tls_port/ >/dev/null
+    hcli indexnow key --new --save-file "$demo/site" >/dev/null
+    {
+      echo '<?xml version="1.0" encoding="UTF-8"?>'
+      echo '<urlset xmlns="http://www.sitemaps.org/schemas/sitemap/0.9">'
+      for page in "" about.html products.html contact.html; do
+        echo "  <url><loc>$site/$page</loc><lastmod>2024-05-01</lastmod></url>"
+      done
+      echo "  <url><loc>http://www.elsewhere.example/</loc></url>"
+      echo '</urlset>'
+    } > "$demo/site/sitemap.xml"
+    echo "== halvex-cli indexnow check"
+    hcli indexnow check || true
+    echo "== halvex-cli indexnow submit --engine 'Demo IndexNow' --sitemap $site/sitemap.xml"
+    hcli indexnow submit --engine "Demo IndexNow" --sitemap "$site/sitemap.xml" || true
+    echo
+    echo "== what the simulator received ($demo/engine-sim.log)"
+    cat "$demo/engine-sim.log"
     ;;
   cli)
     cat <<EOF

@@ -10,6 +10,7 @@ $SUDO apt-get install -y \
   libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-base-dev libgl1-mesa-dev libxkbcommon-dev \
   libzip-dev libsndfile1-dev libasound2-dev libssl-dev \
+  nlohmann-json3-dev libxml2-dev zlib1g-dev \
   xvfb xauth x11-utils imagemagick fonts-dejavu-core \
   nginx-light tinyproxy curl ca-certificates openssl \
   python3 python3-aiosmtpd zip unzip \

@@ -51,6 +51,8 @@ int runAutorun(Context& ctx, const std::vector<std::string>& args) {
         w->deletebtn.click();
         return saidOnly("Files Deleted") ? kExitOk : kExitFailed;
     }
+    // Unattended, a sitemap read only in part is not sent.
+    ui.defaultAnswer = ModalResult::No;
     (mode == "--submit-all" ? w->allengines : w->majorengines).setChecked(true);
     return watchRun(ctx, [w] { w->submitbtn.click(); });
 }

@@ -33,7 +33,8 @@ int runOption(Context& ctx, const std::vector<std::string>& args) {
 const char* const kSiteFields[] = {"url1",  "url2",  "title", "desc",  "category", "key1",    "key2",  "key3",
                                    "key4",  "key5",  "key6",  "key7",  "key8",     "key9",    "key10", "key11",
                                    "key12", "key13", "key14", "key15", "key16",    "key17",   "key18", "name",
-                                   "company", "city", "country", "email", "address", "state", "zip", "phone", "fax"};
+                                   "company", "city", "country", "email", "address", "state", "zip", "phone", "fax",
+                                   "indexnowkey", "sitemap", "changedonly"};
 
 std::vector<std::string> splitBackslashN(const std::string& v) {
     std::vector<std::string> lines;
@@ -56,6 +57,7 @@ int runSite(Context& ctx, const std::vector<std::string>& args) {
         if (auto* e = dynamic_cast<Edit*>(c)) e->setText(value);
         else if (auto* cb = dynamic_cast<ComboBox*>(c)) cb->setText(value);
         else if (auto* memo = dynamic_cast<Memo*>(c)) memo->setLines(splitBackslashN(value));
+        else if (auto* check = dynamic_cast<CheckBox*>(c)) check->setChecked(value == "1");
     }
     m.url2Exit();
     for (const char* f : kSiteFields) {
@@ -65,6 +67,8 @@ int runSite(Context& ctx, const std::vector<std::string>& args) {
         else if (auto* cb = dynamic_cast<ComboBox*>(c)) v = cb->text();
         else if (auto* memo = dynamic_cast<Memo*>(c)) {
             for (std::size_t i = 0; i < memo->lines().size(); ++i) v += (i ? "\\n" : "") + memo->lines()[i];
+        } else if (auto* check = dynamic_cast<CheckBox*>(c)) {
+            v = check->checked() ? "1" : "0";
         }
         *ctx.out << f << "=" << v << "\n";
     }
@@ -139,9 +143,10 @@ CommandRegistration regSite({"site", "site [FIELD=VALUE ...]   set and print the
                              "\n"
                              "Sets Site Data fields by name, then prints every field as name=value, followed\n"
                              "by url= (the full address) and lastruntext=. Fields: url1 url2 title desc category\n"
-                             "key1..key18 name company city country email address state zip phone fax. In desc,\n"
-                             "the two characters \\n separate the description's lines. The close stores the\n"
-                             "fields for the next start.\n",
+                             "key1..key18 name company city country email address state zip phone fax, and for\n"
+                             "IndexNow indexnowkey, sitemap and changedonly (1 or 0). In desc, the two\n"
+                             "characters \\n separate the description's lines. The close stores the fields for\n"
+                             "the next start.\n",
                              true, runSite});
 CommandRegistration regClear({"clear", "clear                    press \"Clear All Fields\"",
                               "Usage: halvex-cli clear\n\nEmpties every Site Data field, as \"Clear All Fields\" does.\n", true,

@@ -13,7 +13,7 @@ namespace {
 
 const char* const kUsage =
     "usage: halvex-cli submit [--site URL]... [--batch NAME] [--engines SPEC] [--text-report FILE] "
-    "[--html-report FILE] [--email-report ADDRESS]";
+    "[--html-report FILE] [--email-report ADDRESS] [--partial]";
 
 std::vector<std::string> splitCommas(const std::string& s) {
     std::vector<std::string> r;
@@ -54,7 +54,7 @@ bool mailReport(Context& ctx, const std::string& address) {
 int runSubmit(Context& ctx, const std::vector<std::string>& args) {
     std::vector<std::string> sites;
     std::string batch, spec, textReport, htmlReport, emailReport;
-    bool haveBatch = false;
+    bool haveBatch = false, partial = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         auto value = [&](std::string& into) {
             if (i + 1 >= args.size()) return false;
@@ -68,11 +68,15 @@ int runSubmit(Context& ctx, const std::vector<std::string>& args) {
         } else if (args[i] == "--text-report" && value(textReport)) {
         } else if (args[i] == "--html-report" && value(htmlReport)) {
         } else if (args[i] == "--email-report" && value(emailReport) && !emailReport.empty()) {
+        } else if (args[i] == "--partial") {
+            partial = true;
         } else return usageError(ctx, kUsage);
     }
     MainForm& m = *ctx.form;
     ScriptedUi& ui = *ctx.ui;
     const std::size_t before = ui.messages.size();
+    // A sitemap read only in part is not sent unless --partial says so.
+    ui.defaultAnswer = partial ? ModalResult::Yes : ModalResult::No;
 
     // The engines to submit to.
     if (spec == "major") {
@@ -120,10 +124,10 @@ int runSubmit(Context& ctx, const std::vector<std::string>& args) {
     return rc;
 }
 
-CommandRegistration reg({"submit", "submit [--site URL]... [--batch NAME] [--engines SPEC] [--text-report FILE] [--html-report FILE] [--email-report ADDRESS]",
+CommandRegistration reg({"submit", "submit [--site URL]... [--batch NAME] [--engines SPEC] [--text-report FILE] [--html-report FILE] [--email-report ADDRESS] [--partial]",
                          "Usage: halvex-cli submit [--site URL]... [--batch NAME] [--engines SPEC]\n"
                          "                         [--text-report FILE] [--html-report FILE]\n"
-                         "                         [--email-report ADDRESS]\n"
+                         "                         [--email-report ADDRESS] [--partial]\n"
                          "\n"
                          "Runs a submission: every site to submit, to every selected engine.\n"
                          "  --site URL          add the address to the sites to submit (\"Add\"); repeatable\n"
@@ -138,6 +142,9 @@ CommandRegistration reg({"submit", "submit [--site URL]... [--batch NAME] [--eng
                          "                      afterwards, mail the report of the last site to ADDRESS\n"
                          "                      (\"E-Mail\", \"To:\", \"Send\"); the mail window's status texts\n"
                          "                      go to standard error; a failed send exits with status 1\n"
+                         "  --partial           when a site's sitemap cannot be read to its end, send its\n"
+                         "                      IndexNow engines the addresses read before the fault (the\n"
+                         "                      screen asks; without --partial nothing is sent for it)\n"
                          "\n"
                          "Each engine's outcome goes to standard error as it happens. Afterwards standard\n"
                          "output lists \"OK NAME\" for each engine that took the last site and \"FAILED ENTRY\"\n"

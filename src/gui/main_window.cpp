@@ -21,6 +21,7 @@
 #include "app/main_form.h"
 #include "binder.h"
 #include "forms/ui.h"
+#include "indexnow_view.h"
 #include "page_builder_view.h"
 #include "rank_tabs.h"
 #include "util/errors.h"
@@ -202,6 +203,7 @@ QWidget* MainWindow::buildSiteData(ControlPlacer& p) {
     row(g, r++, 2, p.widget(s.countrylabel), p.widget(s.country));
     row(g, r, 0, p.widget(s.phonelabel), p.widget(s.phone));
     row(g, r++, 2, p.widget(s.faxlabel), p.widget(s.fax));
+    g->addWidget(buildIndexNowGroup(p, s), r++, 0, 1, 4);
 
     g->setRowMinimumHeight(r++, 6);
     auto* bottom = new QHBoxLayout;

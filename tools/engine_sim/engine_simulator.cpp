@@ -218,6 +218,8 @@ std::string_view behaviourName(Behaviour b) {
         case Behaviour::ResultPage: return "results";
         case Behaviour::Unknown: return "unknown";
         case Behaviour::BadRequest: return "badrequest";
+        case Behaviour::IndexNow: return "indexnow";
+        case Behaviour::SiteFile: return "sitefile";
     }
     return "unknown";
 }
@@ -344,6 +346,7 @@ void EngineSimulator::stop() {
     while (::write(wakeWrite_, &b, 1) < 0 && errno == EINTR) {
     }
     thread_.join();
+    indexNow_.stop();
     for (int* fd : {&listenFd_, &wakeRead_, &wakeWrite_}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
@@ -465,6 +468,10 @@ void EngineSimulator::run() {
         RecordedRequest& r = c.head.request;
         r.body = c.in.substr(c.bodyStart, c.head.contentLength);
         r.behaviour = c.head.bad ? Behaviour::BadRequest : behaviourFor(r.target, &r.slowMs);
+        std::optional<std::string> siteFile;
+        if (!c.head.bad && r.method == "POST" && isIndexNowPath(pathOf(r.target))) r.behaviour = Behaviour::IndexNow;
+        else if (!c.head.bad && (r.method == "GET" || r.method == "HEAD") && (siteFile = indexNow_.siteFile(pathOf(r.target))))
+            r.behaviour = Behaviour::SiteFile;
         if (r.behaviour == Behaviour::ResultPage) {
             r.engine = resultRequestOf(r.target)->engine;
             if (auto queued = nextAnswer(r.engine)) r.behaviour = *queued == Behaviour::Slow ? Behaviour::ResultPage : *queued;
@@ -494,6 +501,19 @@ void EngineSimulator::run() {
                 c.out = resultAnswer(r, base);
                 c.state = State::Writing;
                 return true;
+            case Behaviour::SiteFile:
+                c.out = "HTTP/1.0 200 OK\r\nServer: Halvex-Engine-Simulator/1.0\r\nContent-Type: " +
+                        std::string(r.target.find(".xml") != std::string::npos ? "application/xml" : "text/plain") +
+                        "\r\nContent-Length: " + std::to_string(siteFile->size()) + "\r\n\r\n" +
+                        (r.method == "HEAD" ? std::string() : *siteFile);
+                c.state = State::Writing;
+                return true;
+            case Behaviour::IndexNow:
+                // Answered on a thread of its own: the key file it fetches
+                // may come from this very loop.
+                indexNow_.handle(c.fd, r.body);
+                c.fd = -1;
+                return false;
             default:
                 c.out = answerFor(r, base);
                 c.state = State::Writing;

@@ -21,6 +21,10 @@
 //                    "302 Found" to Alta Vista when it has no results
 //   anything else    404 Not Found
 //
+// Besides, IndexNow (indexnow_endpoint.h): a POST to /indexnow is answered as
+// the IndexNow endpoints answer, and the files of the sites it names (key
+// files, sitemaps) are served to GET.
+//
 // Each engine's results are a list of addresses (setResults; until then
 // made-up ones), and its next result pages may be answered otherwise, as
 // queued with queueAnswers (an error, a hang, junk, ...).
@@ -47,6 +51,8 @@
 #include <thread>
 #include <vector>
 
+#include "indexnow_endpoint.h"
+
 namespace halvex::sim {
 
 enum class Behaviour {
@@ -64,6 +70,8 @@ enum class Behaviour {
     ResultPage,  // a search engine's result page
     Unknown,     // no such path: 404
     BadRequest,  // unreadable request line or Content-Length: 400
+    IndexNow,    // a batch for the IndexNow endpoint
+    SiteFile,    // a file of a site the IndexNow endpoint is given
 };
 
 // The path word of a behaviour ("ok", "docfound", ...); "unknown" and
@@ -151,6 +159,9 @@ public:
     // to it is refused.
     static std::uint16_t unusedPort();
 
+    // The IndexNow endpoint and the site files it serves.
+    IndexNowEndpoint& indexNow() { return indexNow_; }
+
 private:
     struct Connection;
     void run();
@@ -177,6 +188,7 @@ private:
     };
     std::mutex resultsMutex_;
     std::map<std::string, EngineResults> results_;
+    IndexNowEndpoint indexNow_;
 };
 
 // One line describing a request, for logs: behaviour, method, target and body,

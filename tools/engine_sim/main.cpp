@@ -27,6 +27,7 @@ const char kUsage[] =
     "Usage: halvex-engine-sim [--port N] [--log FILE] [--port-file FILE] [--verbose]\n"
     "                         [--place ENGINE:POSITION:ADDRESS]... [--no-results ENGINE]...\n"
     "       halvex-engine-sim ... --tls-cert FILE --tls-key FILE [--tls-port N]\n"
+    "       halvex-engine-sim ... [--site-root DIR] [--indexnow-ca FILE] [--indexnow-limit N]\n"
     "       halvex-engine-sim --unused-port\n"
     "\n"
     "Answers HTTP/1.0 requests on 127.0.0.1 the way search engines' submission\n"
@@ -53,6 +54,14 @@ const char kUsage[] =
     "600 made-up addresses for any phrase; Yahoo without results redirects to\n"
     "Alta Vista (302 Found).\n"
     "\n"
+    "IndexNow: a POST to /indexnow is answered as the IndexNow endpoints answer:\n"
+    "400 for a body that is no batch (JSON with host, key and urlList), 422 for a\n"
+    "key not of the key's form or an address of another host, 429 beyond the rate\n"
+    "limit (with Retry-After), 403 when the key file (keyLocation, or\n"
+    "https://HOST/KEY.txt) cannot be fetched from HOST or does not hold the key,\n"
+    "202 otherwise. Key files are fetched only from this machine, so a site is\n"
+    "best served by the simulator itself, over https:// (see --tls-cert).\n"
+    "\n"
     "Absolute targets (http://host:port/path, as sent through a proxy) work too.\n"
     "A refused connection needs no server: use a port nothing listens on.\n"
     "\n"
@@ -74,6 +83,10 @@ const char kUsage[] =
     "  --tls-key FILE    the certificate's key\n"
     "  --tls-port N      the https:// port (default: any free port)\n"
     "  --tls-port-file FILE  write the https:// port number into FILE\n"
+    "  --site-root DIR   serve the files of DIR as /NAME to GET (key files, sitemaps)\n"
+    "  --indexnow-ca FILE  the CA file (PEM) the IndexNow endpoint checks the key\n"
+    "                    files' https:// servers against (default: the system's)\n"
+    "  --indexnow-limit N  accept at most N IndexNow batches a minute (default: no limit)\n"
     "  --help, -h        this text\n"
     "\n"
     "Exit status: 0 after a signal, 1 when a port cannot be opened (or the\n"
@@ -111,6 +124,8 @@ int main(int argc, char** argv) {
     std::string logPath, portFile;
     std::string tlsCert, tlsKey, tlsPortFile;
     long tlsPort = 0;
+    std::string siteRoot, indexNowCa;
+    long indexNowLimit = 0;
     bool verbose = false;
     std::map<std::string, std::vector<std::string>> results;
     auto engineKnown = [](const std::string& e) {
@@ -150,6 +165,15 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             if (!v || !*v || (tlsPort = std::strtol(v, &end, 10), *end) || tlsPort < 0 || tlsPort > 65535)
                 return usage("--tls-port needs a number from 0 to 65535");
+        } else if (a == "--site-root" || a == "--indexnow-ca") {
+            const char* v = value(a.c_str());
+            if (!v) return usage(a + (a == "--site-root" ? " needs a directory" : " needs a file"));
+            (a == "--site-root" ? siteRoot : indexNowCa) = v;
+        } else if (a == "--indexnow-limit") {
+            const char* v = value("--indexnow-limit");
+            char* end = nullptr;
+            if (!v || !*v || (indexNowLimit = std::strtol(v, &end, 10), *end) || indexNowLimit < 0 || indexNowLimit > 1000000)
+                return usage("--indexnow-limit needs a number of batches");
         } else if (a == "--log") {
             const char* v = value("--log");
             if (!v) return usage("--log needs a file");
@@ -200,6 +224,9 @@ int main(int argc, char** argv) {
 
     EngineSimulator sim;
     for (auto& [engine, list] : results) sim.setResults(engine, std::move(list));
+    if (!siteRoot.empty()) sim.indexNow().setSiteRoot(siteRoot);
+    if (!indexNowCa.empty()) sim.indexNow().setCaFile(indexNowCa);
+    sim.indexNow().setRateLimit(static_cast<int>(indexNowLimit));
     std::mutex outMutex;
     sim.setObserver([&](const halvex::sim::RecordedRequest& r) {
         std::string line = now() + "\t" + halvex::sim::logLine(r) + "\n";

@@ -7,6 +7,7 @@
 #include "fileio/file_lock.h"
 #include "fileio/files.h"
 #include "forms/ui.h"
+#include "indexnow/site_key.h"
 #include "ini/ini_store.h"
 #include "settings/settings_store.h"
 #include "util/errors.h"
@@ -133,6 +134,8 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     site.savedbb.onClick = [this] { savedbbClick(); };
     site.loaddbb.onClick = [this] { loaddbbClick(); };
     site.cleardbb.onClick = [this] { cleardbbClick(); };
+    site.newkeybtn.onClick = [this] { newkeybtnClick(site, this->ui()); };
+    site.savekeybtn.onClick = [this] { savekeybtnClick(site, this->ui()); };
     // Engines tab and the sites to submit.
     engines.Button1.onClick = [this] { Button1Click(); };
     engines.ListBox1.onDblClick = [this] { ListBox1DblClick(); };
@@ -280,6 +283,9 @@ void MainForm::startupSteps() {
         site.zip.setText(rd("ZIP"));
         site.phone.setText(rd("PHONE"));
         site.fax.setText(rd("FAX"));
+        site.indexnowkey.setText(rd("INDEXNOWKEY"));
+        site.sitemap.setText(rd("INDEXNOWSITEMAP"));
+        site.changedonly.setChecked(rd("INDEXNOWCHANGED") == "1");
         lastSiteRestored_ = true;
     }
     // 9. the version notice, once per change of the data files
@@ -424,6 +430,14 @@ void MainForm::FormClose() {
         wr("zip", site.zip.text());
         wr("phone", site.phone.text());
         wr("fax", site.fax.text());
+        // Keys that older files do without are written only when set.
+        auto later = [&](const char* key, const std::string& v) {
+            if (v.empty()) ini.DeleteKey("LastSaved", key);
+            else wr(key, v);
+        };
+        later("INDEXNOWKEY", site.indexnowkey.text());
+        later("INDEXNOWSITEMAP", site.sitemap.text());
+        later("INDEXNOWCHANGED", site.changedonly.checked() ? "1" : "");
         try {
             ini.close();
         } catch (const FileError& e) {

@@ -31,6 +31,10 @@
 namespace halvex {
 
 class SettingsStore;
+class IndexNowHistory;
+struct IndexNowEngine;
+struct IndexNowRunOutcome;
+struct IndexNowRunState;
 
 struct EnginesTab {
     explicit EnginesTab(Form& f);
@@ -326,6 +330,10 @@ public:
     // engines still to submit (ListBox3) and shows their count in Label3.
     void mirrorSelection();
 
+    // --- IndexNow (main_form_indexnow.cpp)
+    // What the IndexNow endpoints accepted, for "only new and changed".
+    IndexNowHistory& indexNowHistory();
+
     // --- Page Builder tab (main_form_page.cpp)
     void TabSheet4Enter();  // the Page Builder tab is entered: the prefill
 
@@ -387,6 +395,11 @@ private:
     RunEnd submitSite(int index);
     RunEnd submitEngine(const std::string& name);
     void sendRequest(const struct EngineRequest& req);
+    // An engine whose definition says PROTOCOL=IndexNow, for the current site.
+    IndexNowRunOutcome submitIndexNow(const IndexNowEngine& engine);
+    void indexNowSiteStarts();
+    IndexNowRunState& indexNowState();
+    std::shared_ptr<IndexNowRunState> indexNow_;
     void setRunButtons(bool running);
     void cancelEnding();
     void showCancelled();

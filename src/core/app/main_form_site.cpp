@@ -25,6 +25,9 @@ SiteProfile MainForm::siteProfile() const {
     p.zip = site.zip.text();
     p.phone = site.phone.text();
     p.fax = site.fax.text();
+    p.indexNowKey = site.indexnowkey.text();
+    p.indexNowSitemap = site.sitemap.text();
+    p.indexNowChangedOnly = site.changedonly.checked() ? "1" : "";
     return p;
 }
 
@@ -45,6 +48,9 @@ void MainForm::setSiteProfile(const SiteProfile& p) {
     site.zip.setText(p.zip);
     site.phone.setText(p.phone);
     site.fax.setText(p.fax);
+    site.indexnowkey.setText(p.indexNowKey);
+    site.sitemap.setText(p.indexNowSitemap);
+    site.changedonly.setChecked(p.indexNowChangedOnly == "1");
     // The stored description becomes the memo's only line.
     site.desc.setLines(descriptionFromStored(p.desc));
 }
@@ -83,8 +89,9 @@ void MainForm::cleardbbClick() {
     site.category.setText("SELECT A CATEGORY");
     for (int i = 0; i < 18; ++i) site.key(i).setText("");
     for (Edit* e : {&site.name, &site.company, &site.city, &site.country, &site.email, &site.address, &site.state,
-                    &site.zip, &site.phone, &site.fax})
+                    &site.zip, &site.phone, &site.fax, &site.indexnowkey, &site.sitemap})
         e->setText("");
+    site.changedonly.setChecked(false);
     recomputeUrl();
 }
 

@@ -6,6 +6,7 @@
 #include "engines/request.h"
 #include "fileio/files.h"
 #include "forms/ui.h"
+#include "indexnow/run_state.h"
 #include "ini/ini_store.h"
 #include "profiles/profile_dialogs.h"
 #include "submit/error_log.h"
@@ -135,6 +136,7 @@ MainForm::RunEnd MainForm::submitSite(int index) {
     submit.ledn6.setValue(0);
     submit.ledn7.setValue(n);
     run.skipRequested = false;
+    indexNowSiteStarts();
     const std::string address = submit.ListBox4.items()[index];
     submit.beingsubmittedl.setCaption(address);
 
@@ -196,12 +198,24 @@ MainForm::RunEnd MainForm::submitEngine(const std::string& name) {
     run.currentEngine = name;
     submit.currentenginel.setCaption(name);
 
+    // An engine whose definition says PROTOCOL=IndexNow is no form: it is
+    // sent the site's addresses as IndexNow asks.
+    const std::optional<IndexNowEngine> indexNow = readIndexNowEngine(BaseDir(), name);
     EngineRequest req;
-    try {
-        req = buildEngineRequest(BaseDir(), site, name, run.categoryNumber);
-    } catch (const DefinitionMissing& e) {
-        ui().showMessage(e.what());
-        return RunEnd::Early;
+    if (indexNow) {
+        const std::string desc = joinedDescription();
+        req.descText = desc.empty() ? "No Description Entered" : desc;
+        req.noAddress = site.url.text().empty();
+        req.method = "POST";
+        req.target = indexNow->endpoint;
+        req.homeUrl = indexNow->homeUrl;
+    } else {
+        try {
+            req = buildEngineRequest(BaseDir(), site, name, run.categoryNumber);
+        } catch (const DefinitionMissing& e) {
+            ui().showMessage(e.what());
+            return RunEnd::Early;
+        }
     }
     run.descText = req.descText;
     if (req.noAddress) return RunEnd::Early;
@@ -249,6 +263,27 @@ MainForm::RunEnd MainForm::submitEngine(const std::string& name) {
         failure((run.timedOut ? "Timed Out: " : "Skipped: ") + name, true);
         return true;
     };
+
+    if (indexNow) {
+        const IndexNowRunOutcome outcome = submitIndexNow(*indexNow);
+        switch (outcome.kind) {
+        case IndexNowRunOutcome::Kind::Accepted:
+            removeFirstToSubmit();
+            success();
+            break;
+        case IndexNowRunOutcome::Kind::Failed:
+            removeFirstToSubmit();
+            ErrorLog::appendFailure(outcome.logText, name, req.homeUrl, req.method, req.target);
+            failure(outcome.failedEntry, false);
+            break;
+        case IndexNowRunOutcome::Kind::Stopped:
+            run.skipRequested = true;
+            if (!skipped(true)) return RunEnd::Cancel;
+            break;
+        }
+        if (run.cancelRequested) return RunEnd::Cancel;
+        return RunEnd::Next;
+    }
 
     try {
         sendRequest(req);

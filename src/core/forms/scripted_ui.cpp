@@ -11,6 +11,7 @@ ModalResult ScriptedUi::messageBox(const std::string& text, MsgButtons buttons) 
         messageAnswers.pop_front();
         return r;
     }
+    if (defaultAnswer) return *defaultAnswer;
     return buttons == MsgButtons::YesNo ? ModalResult::Yes : ModalResult::Ok;
 }
 

@@ -31,6 +31,8 @@ public:
     std::function<void(const std::string&)> onMessage;
     // The answer to message boxes with more than one button (Ok or Yes by default).
     std::deque<ModalResult> messageAnswers;
+    // When set, the answer to such boxes once messageAnswers is used up.
+    std::optional<ModalResult> defaultAnswer;
 
     // The script that answers a modal window, by window name: it sets
     // controls and presses buttons. A window left open afterwards counts

@@ -37,6 +37,12 @@ std::string ProfileStore::addressProblem(const SiteProfile& profile) {
         return "This web page address is too long to be stored whole: at most " + std::to_string(most) +
                " characters after the scheme.  Please shorten it before saving.";
     }
+    // "INDEXNOWSITEMAP=" and the sitemap fit one line.
+    const std::size_t sitemapMost = kMaxLine - std::string_view("INDEXNOWSITEMAP=").size();
+    if (profile.indexNowSitemap.size() > sitemapMost) {
+        return "This sitemap address is too long to be stored whole: at most " + std::to_string(sitemapMost) +
+               " characters.  Please shorten it before saving.";
+    }
     return {};
 }
 
@@ -49,6 +55,11 @@ void ProfileStore::save(const std::string& name, const SiteProfile& profile, std
         IniStoreEx ini(profilesPath());
         const std::string section = cutText(name);
         for (const SiteField& f : siteFields()) ini.WriteString(section, f.keyWritten, cutText(fieldOf(profile, f)));
+        for (const LaterSiteField& f : laterSiteFields()) {
+            const std::string& v = profile.*f.member;
+            if (v.empty()) ini.DeleteKey(section, f.key);
+            else ini.WriteString(section, f.key, cutText(v));
+        }
         ini.close();
     }
     {
@@ -72,6 +83,7 @@ ProfileStore::Loaded ProfileStore::load(const std::string& name) const {
     const std::string section = cutText(name);
     r.lastRun = ini.ReadString(section, "LASTRUN", "Last Submission: Unknown");
     for (const SiteField& f : siteFields()) fieldOf(r.profile, f) = ini.ReadString(section, f.keyRead, f.loadDefault);
+    for (const LaterSiteField& f : laterSiteFields()) r.profile.*f.member = ini.ReadString(section, f.key, "");
     return r;
 }
 

@@ -39,7 +39,8 @@ public:
     // 255-byte line.
     static std::string nameProblem(const std::string& name);
     // The same for the profile's address: the reverse index's header
-    // "[address]" and the line "URL=..." must fit.
+    // "[address]" and the line "URL=..." must fit; so must the sitemap's
+    // line "INDEXNOWSITEMAP=...".
     static std::string addressProblem(const SiteProfile& profile);
 
     // Stores the profile under the name. names and urls receive the lists

@@ -52,6 +52,16 @@ struct SiteDataTab {
     Button savedbb{f, "savedbb", "Save Current Site"};
     Button loaddbb{f, "loaddbb", "Load Saved Site"};
     Button cleardbb{f, "cleardbb", "Clear All Fields"};
+    // IndexNow: the site's key, and what a run sends to IndexNow engines
+    // (the handlers are in indexnow/site_key.h).
+    GroupBox indexnowgroup{f, "indexnowgroup", "IndexNow"};
+    Label indexnowkeylabel{f, "indexnowkeylabel", "Key:"};
+    Edit indexnowkey{f, "indexnowkey"};
+    Button newkeybtn{f, "newkeybtn", "New Key"};
+    Button savekeybtn{f, "savekeybtn", "Save Key File..."};
+    Label sitemaplabel{f, "sitemaplabel", "Sitemap:"};
+    Edit sitemap{f, "sitemap"};
+    CheckBox changedonly{f, "changedonly", "Only new and changed"};
 
     Edit& key(int i) { return *keys[i]; }  // 0-based: key(0) is key1
 };

@@ -38,4 +38,13 @@ const std::array<SiteField, 33>& siteFields() {
     return fields;
 }
 
+const std::array<LaterSiteField, 3>& laterSiteFields() {
+    static const std::array<LaterSiteField, 3> fields = {{
+        {"INDEXNOWKEY", &SiteProfile::indexNowKey},
+        {"INDEXNOWSITEMAP", &SiteProfile::indexNowSitemap},
+        {"INDEXNOWCHANGED", &SiteProfile::indexNowChangedOnly},
+    }};
+    return fields;
+}
+
 }  // namespace halvex

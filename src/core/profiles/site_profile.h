@@ -16,6 +16,8 @@ struct SiteProfile {
     std::string category;
     std::array<std::string, 18> keys;
     std::string name, company, city, country, email, street, state, zip, phone, fax;
+    // IndexNow: the key, the sitemap, "1" for only new and changed.
+    std::string indexNowKey, indexNowSitemap, indexNowChangedOnly;
 
     // The full address: scheme followed by address, no separator.
     std::string fullAddress() const { return scheme + address; }
@@ -40,6 +42,15 @@ std::vector<std::string> descriptionFromStored(const std::string& stored);
 
 // The stored fields in the order a profile section is written.
 const std::array<SiteField, 33>& siteFields();
+
+// Fields that profiles of earlier versions do without: written after the
+// others and only when not empty (an emptied one is removed), so that a
+// profile that never had them keeps its bytes. Absent, they load empty.
+struct LaterSiteField {
+    const char* key;
+    std::string SiteProfile::*member;
+};
+const std::array<LaterSiteField, 3>& laterSiteFields();
 
 inline std::string& fieldOf(SiteProfile& p, const SiteField& f) { return f.member ? p.*f.member : p.keys[f.keyIndex]; }
 inline const std::string& fieldOf(const SiteProfile& p, const SiteField& f) {

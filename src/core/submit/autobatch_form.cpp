@@ -39,6 +39,13 @@ ImportFile readImportFile(const std::string& path) {
     IniStoreEx ini(path);
     r.profile = ini.ReadString(kImportSection, "PROFILE", "");
     for (const SiteField& f : siteFields()) fieldOf(r.site, f) = ini.ReadString(kImportSection, f.keyRead, f.loadDefault);
+    std::vector<std::string> keys;
+    ini.ReadSection(kImportSection, keys);
+    for (std::size_t i = 0; i < laterSiteFields().size(); ++i) {
+        const LaterSiteField& f = laterSiteFields()[i];
+        for (const std::string& k : keys) r.laterGiven[i] = r.laterGiven[i] || equalsNoCase(k, f.key);
+        if (r.laterGiven[i]) r.site.*f.member = ini.ReadString(kImportSection, f.key, "");
+    }
     return r;
 }
 
@@ -139,6 +146,16 @@ bool AutoBatchForm::Import() {
         } catch (const AppError& e) {
             ui().showMessage(e.what());
             return false;
+        }
+        if (!in.profile.empty()) {
+            try {
+                const SiteProfile stored = ProfileStore(links_.baseDir).load(in.profile).profile;
+                for (std::size_t i = 0; i < laterSiteFields().size(); ++i)
+                    if (!in.laterGiven[i]) in.site.*laterSiteFields()[i].member = stored.*laterSiteFields()[i].member;
+            } catch (const AppError& e) {
+                ui().showMessage(e.what());
+                return false;
+            }
         }
         links_.fillSiteData(in.site);
         importedProfile = in.profile;

@@ -33,6 +33,9 @@ inline constexpr const char* kImportSection = "Halvex Profile";
 struct ImportFile {
     std::string profile;  // "PROFILE"
     SiteProfile site;     // absent keys give the defaults of a profile load
+    // Which of laterSiteFields() the file gives; the others are kept as the
+    // stored profile has them, so an older import file never drops a key.
+    std::array<bool, 3> laterGiven{};
 };
 ImportFile readImportFile(const std::string& path);
 

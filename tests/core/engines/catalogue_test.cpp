@@ -60,6 +60,12 @@ TEST(ShippedData, EveryIndexedEngineHasAUsableDefinition) {
         auto path = existingDefinition(base, name);
         ASSERT_TRUE(path) << name;
         EngineDefinition def(readFileBytes(*path));
+        if (def.value("SITE", "PROTOCOL") == "IndexNow") {
+            // No form: an endpoint of its own (indexnow_test.cpp has them all).
+            EXPECT_EQ(def.action().rfind("https://", 0), 0u) << name;
+            EXPECT_FALSE(def.homeUrl().empty()) << name;
+            continue;
+        }
         EXPECT_TRUE(def.method() == "POST" || def.method() == "GET") << name;
         EXPECT_EQ(def.action().rfind("http://", 0), 0u) << name;
         EXPECT_FALSE(def.homeUrl().empty()) << name;
