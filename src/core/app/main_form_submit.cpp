@@ -3,6 +3,7 @@
 // the time-out timer run as nested handlers while the client waits, and talk
 // to the run only through the run's flags and the client's action.
 #include "app/main_form.h"
+#include "engines/engine_definition.h"
 #include "engines/request.h"
 #include "fileio/files.h"
 #include "forms/ui.h"
@@ -198,9 +199,17 @@ MainForm::RunEnd MainForm::submitEngine(const std::string& name) {
     run.currentEngine = name;
     submit.currentenginel.setCaption(name);
 
-    // An engine whose definition says PROTOCOL=IndexNow is no form: it is
-    // sent the site's addresses as IndexNow asks.
-    const std::optional<IndexNowEngine> indexNow = readIndexNowEngine(BaseDir(), name);
+    // The definition is read once. An engine whose definition says
+    // PROTOCOL=IndexNow is no form: it is sent the site's addresses as
+    // IndexNow asks.
+    std::optional<EngineDefinition> def;
+    try {
+        def.emplace(readEngineDefinition(BaseDir(), name));
+    } catch (const DefinitionMissing& e) {
+        ui().showMessage(e.what());
+        return RunEnd::Early;
+    }
+    const std::optional<IndexNowEngine> indexNow = indexNowEngine(name, *def);
     EngineRequest req;
     if (indexNow) {
         const std::string desc = joinedDescription();
@@ -210,12 +219,7 @@ MainForm::RunEnd MainForm::submitEngine(const std::string& name) {
         req.target = indexNow->endpoint;
         req.homeUrl = indexNow->homeUrl;
     } else {
-        try {
-            req = buildEngineRequest(BaseDir(), site, name, run.categoryNumber);
-        } catch (const DefinitionMissing& e) {
-            ui().showMessage(e.what());
-            return RunEnd::Early;
-        }
+        req = buildEngineRequest(BaseDir(), site, name, *def, run.categoryNumber);
     }
     run.descText = req.descText;
     if (req.noAddress) return RunEnd::Early;

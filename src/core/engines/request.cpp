@@ -169,27 +169,34 @@ EngineRequest buildRequest(SiteDataTab& s, std::string_view name, const EngineDe
     return r;
 }
 
-EngineRequest buildEngineRequest(const std::string& baseDir, SiteDataTab& site, const std::string& name,
-                                 int& categoryNumber) {
+std::string readEngineDefinition(const std::string& baseDir, const std::string& name) {
     auto path = engineDefinitionPath(baseDir, name);
     if (!path) throw DefinitionMissing(name);
     // One read tells whether the file is there and gives its bytes.
-    std::string bytes;
     try {
-        bytes = readFileBytes(*path);
+        return readFileBytes(*path);
     } catch (const FileError& e) {
         // A file that is there but may not be read is an error of its own;
         // anything else (no file, a folder by that name) is no definition.
         if (e.errnum() == EACCES || e.errnum() == EPERM) throw FileError(ioErrorText(e.errnum()), e.errnum());
         throw DefinitionMissing(name);
     }
-    const EngineDefinition def(std::move(bytes));
+}
+
+EngineRequest buildEngineRequest(const std::string& baseDir, SiteDataTab& site, const std::string& name,
+                                 const EngineDefinition& def, int& categoryNumber) {
     if (builtInAddressRow(name) >= 0) {
         SubmissionHosts hosts = SubmissionHosts::load(baseDir);
         return buildRequest(site, name, def, categoryNumber, hosts);
     }
     static const SubmissionHosts compiledIn;
     return buildRequest(site, name, def, categoryNumber, compiledIn);
+}
+
+EngineRequest buildEngineRequest(const std::string& baseDir, SiteDataTab& site, const std::string& name,
+                                 int& categoryNumber) {
+    const EngineDefinition def(readEngineDefinition(baseDir, name));
+    return buildEngineRequest(baseDir, site, name, def, categoryNumber);
 }
 
 }  // namespace halvex

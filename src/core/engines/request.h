@@ -55,11 +55,18 @@ public:
     explicit DefinitionMissing(const std::string& engine) : AppError("Data file for " + engine + " missing.") {}
 };
 
+// The bytes of the engine's definition file under baseDir, read once:
+// DefinitionMissing when there is none; FileError when it is there but
+// cannot be read.
+std::string readEngineDefinition(const std::string& baseDir, const std::string& name);
+
+// Builds the request from a definition already read, reading
+// data/hosts.hvx when the engine has a built-in address.
+EngineRequest buildEngineRequest(const std::string& baseDir, SiteDataTab& site, const std::string& name,
+                                 const EngineDefinition& def, int& categoryNumber);
+
 // The whole step as the submission run takes it: reads the engine's
-// definition file under baseDir (DefinitionMissing when there is none;
-// FileError when it is there but cannot be read), reads data/hosts.hvx when
-// the engine has a built-in address, and builds the request from the Site
-// Data fields.
+// definition file, then builds the request from the Site Data fields.
 EngineRequest buildEngineRequest(const std::string& baseDir, SiteDataTab& site, const std::string& name,
                                  int& categoryNumber);
 

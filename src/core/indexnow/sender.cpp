@@ -30,6 +30,10 @@ std::optional<IndexNowEngine> readIndexNowEngine(const std::string& baseDir, con
         return std::nullopt;
     }
     const EngineDefinition def(std::move(bytes));
+    return indexNowEngine(name, def);
+}
+
+std::optional<IndexNowEngine> indexNowEngine(const std::string& name, const EngineDefinition& def) {
     if (def.value("SITE", "PROTOCOL") != kIndexNowProtocol) return std::nullopt;
     return IndexNowEngine{name, std::string(def.action()), std::string(def.homeUrl())};
 }

@@ -25,6 +25,7 @@
 
 namespace halvex {
 
+class EngineDefinition;
 class IndexNowHttp;
 class IndexNowHistory;
 
@@ -42,6 +43,8 @@ inline constexpr const char* kIndexNowProtocol = "IndexNow";
 // for any other value, none, or a file that cannot be read (the form post
 // reports those as it always does).
 std::optional<IndexNowEngine> readIndexNowEngine(const std::string& baseDir, const std::string& name);
+// The same for a definition already read.
+std::optional<IndexNowEngine> indexNowEngine(const std::string& name, const EngineDefinition& def);
 
 struct IndexNowSite {
     std::string address;  // the web page address, scheme included
