@@ -111,6 +111,9 @@ bool EmailReportForm::send(std::vector<std::string> bodyLines) {
     sendFailure_.clear();
     if (!smtp1.WinsockLoaded()) smtp1.setWinsockLoaded(true);
     smtp1.setServer(s.smtpserv);
+    smtp1.setUserName(s.smtpUser);
+    smtp1.setPassword(s.smtpPassword);
+    smtp1.setCaFile(s.caFile);
     message1.Recipients.clear();
     message1.Recipients.add("", mailto.text());
     message1.setSubject(subject.text());

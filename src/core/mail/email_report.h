@@ -31,6 +31,11 @@ struct EmailReportSettings {
     std::vector<std::string> custmemo;  // the custom message on top of every mailed report
     std::string goldname;   // name on reports
     std::string goldurl;    // URL on reports
+    // Signing in at the server (no signing in without a user name), and the
+    // certificates an encrypted connection is verified against.
+    std::string smtpUser;
+    std::string smtpPassword;
+    std::string caFile;
 };
 
 // The lines of a submission report as it is mailed (they follow the custom

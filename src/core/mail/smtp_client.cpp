@@ -1,34 +1,170 @@
 #include "mail/smtp_client.h"
 
+#include <openssl/crypto.h>
+
 #include <memory>
 
 #include "mail/mail_encoder.h"
 #include "mail/mail_errors.h"
 #include "mail/temp_file_stream.h"
+#include "net/base64.h"
+#include "util/text.h"
 
 namespace halvex {
+
+namespace {
+
+// The first word of an extension line ("AUTH PLAIN LOGIN", "SIZE 1000").
+std::string_view keywordOf(std::string_view line) {
+    std::size_t end = line.find_first_of(" =");
+    return line.substr(0, end);
+}
+
+// Overwrites a text that held a secret before it is freed.
+void wipe(std::string& s) {
+    if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+    s.clear();
+}
+
+}  // namespace
+
+bool SmtpClient::offers(std::string_view keyword) const {
+    for (const std::string& e : extensions_)
+        if (equalsNoCase(keywordOf(e), keyword)) return true;
+    return false;
+}
 
 void SmtpClient::expect(int hundreds) {
     if (!replyIs(hundreds)) throw EServerError(lastReply());
 }
 
+bool SmtpClient::ehlo() {
+    extensions_.clear();
+    sendLine("EHLO " + localHost());
+    readReply();
+    if (!replyIs(2)) return false;
+    const std::vector<std::string>& lines = replyLines();
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (lines[i].size() > 4) extensions_.push_back(lines[i].substr(4));
+    return true;
+}
+
 void SmtpClient::greeting() {
     readReply();
     expect(2);
-    sendLine("HELO " + localHost());
-    readReply();
-    if (!replyIs(2)) {
-        // Some servers will not have the name: once more without it.
-        sendLine("HELO");
+    if (!ehlo()) {
+        // A server of the older kind.
+        sendLine("HELO " + localHost());
         readReply();
-        expect(2);
+        if (!replyIs(2)) {
+            // Some servers will not have the name: once more without it.
+            sendLine("HELO");
+            readReply();
+            expect(2);
+        }
     }
+    if (!secure()) {
+        if (offers("STARTTLS")) {
+            sendLine("STARTTLS");
+            readReply();
+            if (!replyIs(2))
+                fail<ETlsError>("The SMTP server " + host() + " refused to start encryption (STARTTLS): " + lastReply());
+            startTls();
+            // What the server offers is said anew over the encrypted connection.
+            if (!ehlo()) throw EServerError(lastReply());
+        } else if (!userName_.empty()) {
+            fail<EAuthError>("The SMTP server " + host() +
+                             " offers no encryption (STARTTLS), so the user name and password are not sent to it.");
+        }
+    }
+    if (!userName_.empty()) authenticate();
+}
+
+void SmtpClient::sendSecret(std::string line) {
+    sendLine(line);
+    wipe(line);
+}
+
+void SmtpClient::authenticate() {
+    std::vector<std::string> methods;  // as the server lists them after AUTH
+    bool auth = false;
+    for (const std::string& e : extensions_) {
+        if (!equalsNoCase(keywordOf(e), "AUTH")) continue;
+        auth = true;
+        std::string_view rest = std::string_view(e).substr(4);
+        while (!rest.empty()) {
+            std::size_t end = rest.find(' ');
+            std::string_view word = rest.substr(0, end);
+            if (!word.empty()) methods.emplace_back(word);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+    }
+    auto has = [&](const char* m) {
+        for (const std::string& x : methods)
+            if (equalsNoCase(x, m)) return true;
+        return false;
+    };
+    if (!auth)
+        fail<EAuthError>("The SMTP server " + host() +
+                         " does not offer to sign in (AUTH); check the server and its port, or clear the SMTP user name.");
+    std::vector<const char*> tries;
+    if (has("PLAIN")) tries.push_back("PLAIN");
+    if (has("LOGIN")) tries.push_back("LOGIN");
+    if (tries.empty()) {
+        std::string offered;
+        for (const std::string& m : methods) offered += (offered.empty() ? "" : " ") + m;
+        fail<EAuthError>("The SMTP server " + host() + " offers no sign-in method Halvex knows (it offers " +
+                         (offered.empty() ? std::string("none") : offered) + "; Halvex knows PLAIN and LOGIN).");
+    }
+
+    std::string refusal;
+    for (const char* method : tries) {
+        if (std::string_view(method) == "PLAIN") {
+            std::string credentials;
+            credentials.push_back('\0');
+            credentials += userName_;
+            credentials.push_back('\0');
+            credentials += password_;
+            std::string encoded = base64Encode(credentials);
+            wipe(credentials);
+            sendSecret("AUTH PLAIN " + encoded);
+            wipe(encoded);
+            readReply();
+        } else {
+            sendLine("AUTH LOGIN");
+            readReply();
+            if (replyCode() == 334) {
+                sendSecret(base64Encode(userName_));
+                readReply();
+                if (replyCode() == 334) {
+                    std::string encoded = base64Encode(password_);
+                    sendSecret(encoded);
+                    wipe(encoded);
+                    readReply();
+                }
+            }
+        }
+        if (replyIs(2)) return;
+        if (replyCode() == 535)
+            fail<EAuthError>("The SMTP server " + host() + " refused the user name or password: " + lastReply());
+        refusal = lastReply();
+        if (replyCode() == 334) {
+            // A question this client has no answer to: the exchange is called off.
+            sendLine("*");
+            readReply();
+        }
+    }
+    std::string names;
+    for (const char* m : tries) names += std::string(names.empty() ? "" : ", ") + m;
+    fail<EAuthError>("The SMTP server " + host() + " refused every sign-in method (" + names + "): " + refusal);
 }
 
 void SmtpClient::Send() {
     if (busy()) throw ESocketError("A message is being sent already");
     // Nothing of a message that could break the dialogue's lines is sent.
     if (message_) refuseLineBreaks(*message_);
+    if (!userName_.empty() && password_.empty())
+        throw EAuthError("An SMTP user name is set but no SMTP password: give the password, or clear the user name.");
     struct Work {
         SmtpClient& c;
         explicit Work(SmtpClient& client) : c(client) { c.beginWork(); }
