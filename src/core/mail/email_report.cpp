@@ -53,6 +53,31 @@ std::vector<std::string> submissionMailReport(const SubmissionReportData& d) {
     return r;
 }
 
+std::vector<std::string> rankingMailReport(const RankingReportData& d) {
+    std::vector<std::string> r = {
+        d.nameOnReports + " Website Ranking Report",
+        kEquals,
+        "Date                 : " + d.date,
+        "Time                 : " + d.time,
+        kEquals,
+        "Website Searched For : " + d.site,
+        "Using Keywords       : " + d.keywords,
+        "Searched in top      : " + d.depth + " Results",
+        kEquals,
+        "Results:",
+        kDashes,
+        "Engine                Position",
+        kDashes,
+    };
+    for (const RankingReportEngine& e : d.engines) r.push_back(rankingEngineLine(e));
+    for (const char* line : {"", kDashes.c_str(), "* Yahoo defaults to Alta Vista for some searches.  For this",
+                             "reason, if your entry is not found in Yahoo, the true Yahoo",
+                             "search results may be found in the Alta Vista search results.", kEquals.c_str(), "", "",
+                             ""})
+        r.emplace_back(line);
+    return r;
+}
+
 EmailReportForm::EmailReportForm(Ui& ui, std::function<EmailReportSettings()> settings,
                                  std::function<std::vector<std::string>()> reportLines)
     : Form(ui, "Temailreport", "Halvex E-Mail Report", 560, 480),

@@ -15,6 +15,7 @@
 #include "forms/form.h"
 #include "mail/mail_message.h"
 #include "mail/smtp_client.h"
+#include "rank/ranking_report.h"
 #include "submit/submission_report.h"
 
 namespace halvex {
@@ -41,6 +42,8 @@ struct EmailReportSettings {
 // The lines of a submission report as it is mailed (they follow the custom
 // message and its two empty lines).
 std::vector<std::string> submissionMailReport(const SubmissionReportData& d);
+// The same for a ranking report.
+std::vector<std::string> rankingMailReport(const RankingReportData& d);
 
 class EmailReportForm : public Form {
 public:
