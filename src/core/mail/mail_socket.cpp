@@ -220,7 +220,8 @@ void MailSocket::disconnect(bool events) {
     }
     // Kept until the work is over: one of its waits may be what ends it.
     if (tls_) retiredTls_ = std::move(tls_);
-    ::close(fd_);
+    // (A failure in our TLS close has closed the socket already.)
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (events && OnClosed) OnClosed();
 }
