@@ -1,7 +1,6 @@
 #include "mail/smtp_client.h"
 
-#include <openssl/crypto.h>
-
+#include <algorithm>
 #include <memory>
 
 #include "mail/mail_encoder.h"
@@ -20,13 +19,24 @@ std::string_view keywordOf(std::string_view line) {
     return line.substr(0, end);
 }
 
-// Overwrites a text that held a secret before it is freed.
-void wipe(std::string& s) {
-    if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
-    s.clear();
-}
-
 }  // namespace
+
+std::optional<std::vector<std::string>> smtpAuthMethods(const std::vector<std::string>& extensions) {
+    std::optional<std::vector<std::string>> methods;
+    for (const std::string& e : extensions) {
+        if (!equalsNoCase(keywordOf(e), "AUTH")) continue;
+        if (!methods) methods.emplace();
+        // "AUTH PLAIN LOGIN", or the older "AUTH=PLAIN LOGIN".
+        std::string_view rest = std::string_view(e).substr(std::min<std::size_t>(5, e.size()));
+        while (!rest.empty()) {
+            std::size_t end = rest.find(' ');
+            std::string_view word = rest.substr(0, end);
+            if (!word.empty()) methods->emplace_back(word);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+    }
+    return methods;
+}
 
 bool SmtpClient::offers(std::string_view keyword) const {
     for (const std::string& e : extensions_)
@@ -80,41 +90,22 @@ void SmtpClient::greeting() {
     if (!userName_.empty()) authenticate();
 }
 
-void SmtpClient::sendSecret(std::string line) {
-    sendLine(line);
-    wipe(line);
-}
-
 void SmtpClient::authenticate() {
-    std::vector<std::string> methods;  // as the server lists them after AUTH
-    bool auth = false;
-    for (const std::string& e : extensions_) {
-        if (!equalsNoCase(keywordOf(e), "AUTH")) continue;
-        auth = true;
-        std::string_view rest = std::string_view(e).substr(4);
-        while (!rest.empty()) {
-            std::size_t end = rest.find(' ');
-            std::string_view word = rest.substr(0, end);
-            if (!word.empty()) methods.emplace_back(word);
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        }
-    }
-    auto has = [&](const char* m) {
-        for (const std::string& x : methods)
-            if (equalsNoCase(x, m)) return true;
-        return false;
-    };
-    if (!auth)
+    const std::optional<std::vector<std::string>> offered = smtpAuthMethods(extensions_);
+    if (!offered)
         fail<EAuthError>("The SMTP server " + host() +
                          " does not offer to sign in (AUTH); check the server and its port, or clear the SMTP user name.");
+    auto has = [&](const char* m) {
+        return std::any_of(offered->begin(), offered->end(), [m](const std::string& x) { return equalsNoCase(x, m); });
+    };
     std::vector<const char*> tries;
     if (has("PLAIN")) tries.push_back("PLAIN");
     if (has("LOGIN")) tries.push_back("LOGIN");
     if (tries.empty()) {
-        std::string offered;
-        for (const std::string& m : methods) offered += (offered.empty() ? "" : " ") + m;
+        std::string list;
+        for (const std::string& m : *offered) list += (list.empty() ? "" : " ") + m;
         fail<EAuthError>("The SMTP server " + host() + " offers no sign-in method Halvex knows (it offers " +
-                         (offered.empty() ? std::string("none") : offered) + "; Halvex knows PLAIN and LOGIN).");
+                         (list.empty() ? std::string("none") : list) + "; Halvex knows PLAIN and LOGIN).");
     }
 
     std::string refusal;
@@ -125,21 +116,16 @@ void SmtpClient::authenticate() {
             credentials += userName_;
             credentials.push_back('\0');
             credentials += password_;
-            std::string encoded = base64Encode(credentials);
-            wipe(credentials);
-            sendSecret("AUTH PLAIN " + encoded);
-            wipe(encoded);
+            sendLine("AUTH PLAIN " + base64Encode(credentials));
             readReply();
         } else {
             sendLine("AUTH LOGIN");
             readReply();
             if (replyCode() == 334) {
-                sendSecret(base64Encode(userName_));
+                sendLine(base64Encode(userName_));
                 readReply();
                 if (replyCode() == 334) {
-                    std::string encoded = base64Encode(password_);
-                    sendSecret(encoded);
-                    wipe(encoded);
+                    sendLine(base64Encode(password_));
                     readReply();
                 }
             }

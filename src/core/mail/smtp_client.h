@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,10 @@ namespace halvex {
 
 // Blocks of the message as they are sent; OnProgress follows each.
 constexpr std::size_t kSmtpDataBlock = 2047;
+
+// The sign-in methods that EHLO extension lines offer ("AUTH PLAIN LOGIN",
+// "AUTH=LOGIN"), in their order; nothing when no line offers AUTH.
+std::optional<std::vector<std::string>> smtpAuthMethods(const std::vector<std::string>& extensions);
 
 class SmtpClient : public MailSocket {
 public:
@@ -73,8 +78,6 @@ private:
     // EHLO; false when the server refused it.
     bool ehlo();
     void authenticate();
-    // Sends a line that holds the password or the user name: never kept.
-    void sendSecret(std::string line);
     void sendMessage();
     void transmit(class TempFileStream& stream);
     void expect(int hundreds);

@@ -394,3 +394,22 @@ TEST(SmtpRealServer, DeliversTheMessageByteForByte) {
               "MAIL FROM:reports@example.com\nRCPT TO:webmaster@example.org\nRCPT TO:second@example.org\n"
               "RCPT TO:hidden@example.org\n");
 }
+
+TEST(SmtpAuthMethods, AsTheExtensionLinesOfferThem) {
+    using Methods = std::optional<std::vector<std::string>>;
+    struct Case {
+        const char* name;
+        std::vector<std::string> extensions;
+        Methods methods;
+    } cases[] = {
+        {"no AUTH line", {"SIZE 1000", "STARTTLS", "AUTHORITY x"}, std::nullopt},
+        {"one line", {"8BITMIME", "AUTH PLAIN LOGIN"}, std::vector<std::string>{"PLAIN", "LOGIN"}},
+        {"the older form, in lower case, beside the newer",
+         {"auth=login", "AUTH CRAM-MD5  XOAUTH2"}, std::vector<std::string>{"login", "CRAM-MD5", "XOAUTH2"}},
+        {"AUTH with no method", {"AUTH"}, std::vector<std::string>{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(smtpAuthMethods(c.extensions), c.methods);
+    }
+}
