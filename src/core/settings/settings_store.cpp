@@ -200,11 +200,6 @@ void SettingsStore::setValue(std::string_view name, std::string_view value) {
     add({std::string(name), std::string(value), h, true, false, std::nullopt});
 }
 
-std::optional<std::string> SettingsStore::secretValue(std::string_view name) const {
-    if (!exposure_.empty()) return std::nullopt;
-    return value(name);
-}
-
 void SettingsStore::setSecretValue(std::string_view name, std::string_view value) {
     setValue(name, value);
     entries_[find(name, hashNoCase(name))].secret = true;

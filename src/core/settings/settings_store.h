@@ -10,9 +10,10 @@
 // the program goes on with the defaults and never writes over it.
 //
 // A secret (the SMTP password) is kept only in a file that its owner alone
-// may read: the file is created with mode 0600, a secret read from a file
-// that others may read is not handed out, and one set in this session is
-// not written into such a file (save() says so, naming the file).
+// may read: the file is created with mode 0600, exposure() tells when the
+// file read may be read by others (its secrets are then not to be used), and
+// a secret set in this session is not written into such a file (save() says
+// so, naming the file).
 //
 // Another Halvex process may close between our start and our close. The save
 // therefore reads the file again under the lock beside it and puts in only
@@ -44,9 +45,6 @@ public:
     // Sets a value for this session; save() writes it.
     void setValue(std::string_view name, std::string_view value);
 
-    // A secret as read: nothing when the file may be read by others (see
-    // exposure()).
-    std::optional<std::string> secretValue(std::string_view name) const;
     // Sets a secret for this session; save() writes it into a file that its
     // owner alone may read.
     void setSecretValue(std::string_view name, std::string_view value);
