@@ -17,6 +17,8 @@ static void check(const SmtpReply& r) {
     if (!r.line.empty() && (r.line.back() == '\r' || r.line.back() == '\n')) std::abort();
     if (r.line.find('\n') != std::string::npos) std::abort();
     if (r.code != SmtpReplyReader::codeOf(r.line) && r.lines == 1) std::abort();
+    // Every line is kept, the last one as the reply's line.
+    if (r.texts.size() != static_cast<std::size_t>(r.lines) || r.texts.back() != r.line) std::abort();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

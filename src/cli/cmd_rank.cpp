@@ -11,10 +11,10 @@ namespace {
 
 const char* const kUsage =
     "usage: halvex-cli rank --site SITE --phrase TEXT [--depth N] [--engines LIST] [--text-report FILE] "
-    "[--html-report FILE]";
+    "[--html-report FILE] [--email-report ADDRESS]";
 
 int runRank(Context& ctx, const std::vector<std::string>& args) {
-    std::string site, phrase, depth, engines, textReport, htmlReport;
+    std::string site, phrase, depth, engines, textReport, htmlReport, emailReport;
     bool haveSite = false, havePhrase = false, haveDepth = false, haveEngines = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         auto value = [&](std::string& into, bool* given = nullptr) {
@@ -29,6 +29,7 @@ int runRank(Context& ctx, const std::vector<std::string>& args) {
         } else if (args[i] == "--engines" && value(engines, &haveEngines)) {
         } else if (args[i] == "--text-report" && value(textReport)) {
         } else if (args[i] == "--html-report" && value(htmlReport)) {
+        } else if (args[i] == "--email-report" && value(emailReport) && !emailReport.empty()) {
         } else {
             return usageError(ctx, kUsage);
         }
@@ -86,14 +87,16 @@ int runRank(Context& ctx, const std::vector<std::string>& args) {
     };
     report(t.ranktextbtn, textReport);
     report(t.rankhtmlbtn, htmlReport);
+    if (!emailReport.empty() && !mailReport(ctx, t.rankemailbtn, emailReport)) rc = kExitFailed;
     return rc;
 }
 
 CommandRegistration reg({"rank",
                          "rank --site SITE --phrase TEXT [--depth N] [--engines LIST] [--text-report FILE] "
-                         "[--html-report FILE]",
+                         "[--html-report FILE] [--email-report ADDRESS]",
                          "Usage: halvex-cli rank --site SITE --phrase TEXT [--depth N] [--engines LIST]\n"
                          "                       [--text-report FILE] [--html-report FILE]\n"
+                         "                       [--email-report ADDRESS]\n"
                          "\n"
                          "Checks where SITE is listed in the result pages of the search engines for the\n"
                          "phrase TEXT, as \"Rank Site\" on the Ranking tab does.\n"
@@ -107,12 +110,18 @@ CommandRegistration reg({"rank",
                          "                      HotBot, WebCrawler); default: all eight\n"
                          "  --text-report FILE  afterwards, save the text ranking report to FILE\n"
                          "  --html-report FILE  afterwards, save the HTML ranking report to FILE\n"
+                         "  --email-report ADDRESS\n"
+                         "                      afterwards, mail the ranking report to ADDRESS (\"EMAIL\n"
+                         "                      Report\", then \"Send\"); its status texts go to standard\n"
+                         "                      error; exit status 1 when it was not sent\n"
                          "\n"
                          "The engines' status lines go to standard error as they change. Afterwards\n"
                          "standard output has one line per engine checked, in the order above: its\n"
                          "status line, a tab, and its position (0: not found). The search hosts are\n"
-                         "those of data/hosts.hvx, section [Rank]; each page's time-out is the stored\n"
-                         "HTTPTimeOut setting. Exit status 0 when the check ran to its end.\n",
+                         "those of data/hosts.hvx, section [Rank] (an entry written https://HOST[:PORT]\n"
+                         "is searched over https, verified against the CAFile setting); each page's\n"
+                         "time-out is the stored HTTPTimeOut setting. Exit status 0 when the check ran\n"
+                         "to its end (and the reports asked for were saved and sent).\n",
                          true, runRank});
 
 }  // namespace

@@ -1,4 +1,8 @@
 // The commands of the Site Data and Options tabs: option, site, clear, profile.
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
 #include <ostream>
 
 #include "app/main_form.h"
@@ -6,22 +10,53 @@
 #include "fileio/files.h"
 #include "forms/scripted_ui.h"
 #include "profiles/profile_dialogs.h"
+#include "util/text.h"
 
 namespace halvex::cli {
 namespace {
 
+// The password as typed at the terminal (not shown), or the first line of
+// what standard input holds.
+std::string readPassword(Context& ctx) {
+    termios saved{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        *ctx.err << "SMTP password: " << std::flush;
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        *ctx.err << "\n";
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
 int runOption(Context& ctx, const std::vector<std::string>& args) {
     if (args.empty() || args.size() > 2) return usageError(ctx, "usage: halvex-cli option NAME [VALUE]");
     MainForm& m = *ctx.form;
+    // A password is never printed, and never taken from the command line,
+    // where other users of the machine can see it.
+    const bool password = equalsNoCase(args[0], "SMTPPassword");
     if (args.size() == 1) {
         auto v = m.optionValue(args[0]);
         if (!v) return usageError(ctx, "no setting named " + args[0]);
-        *ctx.out << *v << "\n";
+        *ctx.out << (password ? (v->empty() ? "" : "(set)") : *v) << "\n";
         return kExitOk;
     }
     if (!m.optionValue(args[0])) return usageError(ctx, "no setting named " + args[0]);
+    std::string value = args[1];
+    if (password) {
+        if (value != "-")
+            return usageError(ctx, "SMTPPassword is read from standard input: give - (halvex-cli option SMTPPassword -)");
+        value = readPassword(ctx);
+    }
     std::size_t before = ctx.ui->messages.size();
-    std::string err = m.setOptionValue(args[0], args[1]);
+    std::string err = m.setOptionValue(args[0], value);
     if (!err.empty()) {
         *ctx.err << "halvex: " << err << "\n";
         return kExitFailed;
@@ -134,9 +169,16 @@ CommandRegistration regOption({"option", "option NAME [VALUE]      print or set 
                                "control on the Options tab, and the close writes it. NAME is a value name of the\n"
                                "settings (GoldName, GoldURL, Proxy, ProxyServer, ProxyPort, HTTPTimeOut, AutoMail,\n"
                                "AutoHTML, AutoText, PBForward, FirstTime, SMTPServer, EMAILaddr, EMAILFrom,\n"
-                               "EMAILSubject, WAVSubmission, WAVSiteRun, WAVComplete, WAVFailure, SubmissionWAV,\n"
-                               "SiteRunWAV, CompleteWAV, FailureWAV), in any case. Switches take 1 or 0. The\n"
-                               "proxy fields can be set only while Proxy is 1.\n",
+                               "EMAILSubject, SMTPUser, SMTPPassword, CAFile, WAVSubmission, WAVSiteRun,\n"
+                               "WAVComplete, WAVFailure, SubmissionWAV, SiteRunWAV, CompleteWAV, FailureWAV), in\n"
+                               "any case. Switches take 1 or 0. The proxy fields can be set only while Proxy\n"
+                               "is 1.\n"
+                               "\n"
+                               "SMTPPassword is never given on the command line: 'option SMTPPassword -' reads\n"
+                               "it from standard input (typed at a terminal, it is not shown), and 'option\n"
+                               "SMTPPassword' prints only whether one is set. The settings file keeps it only\n"
+                               "while the file is readable by its owner alone (mode 0600). For one command,\n"
+                               "HALVEX_SMTP_PASSWORD in the environment takes the place of the stored one.\n",
                                true, runOption});
 CommandRegistration regSite({"site", "site [FIELD=VALUE ...]   set and print the Site Data fields",
                              "Usage: halvex-cli site [FIELD=VALUE ...]\n"

@@ -23,32 +23,14 @@ std::vector<std::string> splitCommas(const std::string& s) {
     return r;
 }
 
-// "E-Mail" after the run: "To:" gets the address, then "Send"; the window's
-// status texts go to standard error as they change. false when nothing was
-// sent (a refusal or a failure, printed as its message).
-bool mailReport(Context& ctx, const std::string& address) {
+// "E-Mail" after the run (see mailReport).
+bool mailSubmitReport(Context& ctx, const std::string& address) {
     MainForm& m = *ctx.form;
     if (!m.submit.emailbtn.enabled()) {
         *ctx.err << "halvex: \"E-Mail\" reports a run: there is none to report" << std::endl;
         return false;
     }
-    bool sent = false;
-    ctx.ui->dialogScripts["Temailreport"] = [&](Form& f) {
-        auto& w = static_cast<EmailReportForm&>(f);
-        std::string shown;
-        const int id = w.mailprog.subscribe([&] {
-            if (w.mailprog.caption() == shown) return;
-            shown = w.mailprog.caption();
-            *ctx.err << shown << std::endl;
-        });
-        w.mailto.setText(address);
-        w.BitBtn1.click();
-        w.mailprog.unsubscribe(id);
-        sent = w.sendAttempted() && w.sendFailure().empty();
-    };
-    m.submit.emailbtn.click();
-    ctx.ui->dialogScripts.erase("Temailreport");
-    return sent;
+    return mailReport(ctx, m.submit.emailbtn, address);
 }
 
 int runSubmit(Context& ctx, const std::vector<std::string>& args) {
@@ -120,7 +102,7 @@ int runSubmit(Context& ctx, const std::vector<std::string>& args) {
     };
     report(m.submit.textbtn, textReport);
     report(m.submit.htmlbtn, htmlReport);
-    if (!emailReport.empty() && !mailReport(ctx, emailReport)) rc = kExitFailed;
+    if (!emailReport.empty() && !mailSubmitReport(ctx, emailReport)) rc = kExitFailed;
     return rc;
 }
 

@@ -6,6 +6,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "forms/scripted_ui.h"
+#include "mail/email_report.h"
+
 namespace halvex::cli {
 
 namespace {
@@ -56,6 +59,26 @@ std::vector<std::string> completionWords(const Command& c) {
     }
     addOnce(words, "--help");
     return words;
+}
+
+bool mailReport(Context& ctx, Button& button, const std::string& address) {
+    bool sent = false;
+    ctx.ui->dialogScripts["Temailreport"] = [&](Form& f) {
+        auto& w = static_cast<EmailReportForm&>(f);
+        std::string shown;
+        const int id = w.mailprog.subscribe([&] {
+            if (w.mailprog.caption() == shown) return;
+            shown = w.mailprog.caption();
+            *ctx.err << shown << std::endl;
+        });
+        w.mailto.setText(address);
+        w.BitBtn1.click();
+        w.mailprog.unsubscribe(id);
+        sent = w.sendAttempted() && w.sendFailure().empty();
+    };
+    button.click();
+    ctx.ui->dialogScripts.erase("Temailreport");
+    return sent;
 }
 
 int usageError(Context& ctx, const std::string& text) {

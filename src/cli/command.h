@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace halvex {
+class Button;
 class MainForm;
 class ScriptedUi;
 }
@@ -50,6 +51,12 @@ std::vector<std::string> completionWords(const Command& c);
 // "Load" on the Engines tab, answered with the saved engine list NAME and
 // OK. false when a message refused it.
 bool loadEngineList(Context& ctx, const std::string& name);
+
+// An e-mail report button ("E-Mail", "EMAIL Report") pressed, "To:" of the
+// window it opens filled with address, and "Send" pressed; the window's
+// status texts go to standard error as they change. false when nothing was
+// sent (a refusal or a failure, printed as its message).
+bool mailReport(Context& ctx, Button& button, const std::string& address);
 
 // Writes "halvex: TEXT" on standard error and returns kExitUsage.
 int usageError(Context& ctx, const std::string& text);

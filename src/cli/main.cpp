@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -143,6 +144,9 @@ int main(int argc, char** argv) {
     EventPump::install(&pump);
     MainForm form(ui, ctx.baseDir, settings);
     form.keepFirstTime = true;  // the cli never opens the first-use window
+    // A password for this command alone, without storing it anywhere.
+    if (const char* password = std::getenv("HALVEX_SMTP_PASSWORD"); password && *password)
+        form.smtpPasswordOverride = password;
     form.playSound = [](const std::string& path) { playWavFile(path); };
     form.FormCreate();
     form.FormShow();

@@ -429,6 +429,10 @@ QWidget* MainWindow::buildOptions(ControlPlacer& p) {
     row(mg, 1, 0, p.widget(o.fromaddrlabel), p.widget(o.fromaddr));
     row(mg, 2, 0, p.widget(o.emailfromlabel), p.widget(o.emailfrom));
     row(mg, 3, 0, p.widget(o.emailsubjlabel), p.widget(o.emailsubj));
+    row(mg, 4, 0, p.widget(o.smtpuserlabel), p.widget(o.smtpuser));
+    auto* password = p.get<QLineEdit>(o.smtppass);
+    password->setEchoMode(QLineEdit::Password);
+    row(mg, 5, 0, p.widget(o.smtppasslabel), password);
     left->addWidget(mail);
 
     left->addWidget(p.widget(o.custmemolabel));

@@ -124,9 +124,11 @@ TEST_F(MainWindowTest, TabKeyVisitsTheFieldsInReadingOrder) {
     EXPECT_EQ(site, QStringList({"url1", "url2", "title", "desc", "category", "key1", "key2", "key3", "key4", "key5"}));
     QStringList contact = tabOrder(widget("key18"), 4);
     EXPECT_EQ(contact, QStringList({"key18", "name", "company", "email"}));
-    QStringList options = tabOrder(widget("goldname"), 8);
-    EXPECT_EQ(options, QStringList({"goldname", "goldurl", "smtpserv", "fromaddr", "emailfrom", "emailsubj", "custmemo",
-                                    "proxycheck"}));
+    QStringList options = tabOrder(widget("goldname"), 10);
+    EXPECT_EQ(options, QStringList({"goldname", "goldurl", "smtpserv", "fromaddr", "emailfrom", "emailsubj", "smtpuser",
+                                    "smtppass", "custmemo", "proxycheck"}));
+    // The password is never shown as typed.
+    EXPECT_EQ(widget<QLineEdit>("smtppass")->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(MainWindowTest, MemoKeepsWhatIsTypedAndFollowsTheControl) {

@@ -94,7 +94,8 @@ TEST_F(RankingTabTest, RankSiteShowsEachEnginesPositionAndDebugShowsThePage) {
     bool buttonsWaited = false;
     answer.onLook = [&] {
         if (form->rankcheck.running())
-            buttonsWaited = !widget("rankbtn")->isEnabled() && !widget("ranktextbtn")->isEnabled();
+            buttonsWaited = !widget("rankbtn")->isEnabled() && !widget("ranktextbtn")->isEnabled() &&
+                            !widget("rankemailbtn")->isEnabled();
     };
     QTest::mouseClick(widget<QPushButton>("rankbtn"), Qt::LeftButton);
 
@@ -111,7 +112,7 @@ TEST_F(RankingTabTest, RankSiteShowsEachEnginesPositionAndDebugShowsThePage) {
     for (const char* lamp : {"isled", "yhled", "aolled"}) EXPECT_FALSE(widget<LampWidget>(lamp)->lit()) << lamp;
     EXPECT_TRUE(widget("rankbtn")->isEnabled());
     EXPECT_TRUE(widget("rankhtmlbtn")->isEnabled());
-    EXPECT_FALSE(widget("rankemailbtn")->isEnabled());
+    EXPECT_TRUE(widget("rankemailbtn")->isEnabled());
 
     // Alt+D reaches the button that has no size, and the page box shows the
     // last page fetched.

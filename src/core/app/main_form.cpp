@@ -41,6 +41,8 @@ OptionsTab::OptionsTab(Form& form) : f(form) {
     proxyport.setEnabled(false);
     cafile.setHint("The certificates (PEM) that https servers are checked against; empty: the system's.");
     cafilebtn.setHint("Select a CA File");
+    smtpuser.setHint("The user name to sign in at the SMTP server with; empty: no signing in.");
+    smtppass.setHint("The password to sign in with; sent over an encrypted connection only.");
     Updatebtn.setHint("Connect to Tolvane and retrieve updated engine data files.");
     viewlogbtn.setHint("View Halvex Error Log");
     clearlogbtn.setHint("Delete Halvex ErrorLog File.");
@@ -57,6 +59,7 @@ struct SettingRow {
     Edit* edit = nullptr;
     CheckBox* check = nullptr;
     ComboBox* combo = nullptr;
+    bool secret = false;  // kept only in a file its owner alone may read
 };
 
 std::vector<SettingRow> settingRows(MainForm& m) {
@@ -77,6 +80,8 @@ std::vector<SettingRow> settingRows(MainForm& m) {
         {"EMAILaddr", "EMAILaddr", "", &o.fromaddr},
         {"EMAILFrom", "EMAILFrom", "Halvex by Tolvane", &o.emailfrom},
         {"EMAILSubject", "EMAILSubject", "Halvex Report", &o.emailsubj},
+        {"SMTPUser", "SMTPUser", "", &o.smtpuser},
+        {"SMTPPassword", "SMTPPassword", "", &o.smtppass, nullptr, nullptr, true},
         {"WAVSubmission", "WAVSubmission", "0", nullptr, &o.subwavchk},
         {"WAVSiteRun", "WAVSiteRun", "0", nullptr, &o.sitewavchk},
         {"WAVComplete", "WAVComplete", "0", nullptr, &o.completewavchk},
@@ -219,6 +224,15 @@ void MainForm::readSettings() {
             continue;
         }
         std::string v = settings_.value(r.readName).value_or(r.def);
+        if (r.secret && !v.empty() && !settings_.exposure().empty()) {
+            // Others can read it: it is not used, and stays in the file.
+            smtpPasswordRefused_ = true;
+            if (!smtpPasswordOverride)
+                ui().showMessage("The SMTP password in the settings is not used: " + settings_.exposure() +
+                                 ".  Make the file readable by you alone (chmod 600 " + settings_.path() +
+                                 ") and start Halvex again.");
+            continue;
+        }
         if (r.edit) r.edit->setText(v);
         if (r.combo) r.combo->setText(v);
     }
@@ -328,7 +342,9 @@ void MainForm::writeSettings() {
     }
     for (const SettingRow& r : settingRows(*this)) {
         if (r.check) settings_.setValue(r.writeName, r.check->checked() ? "1" : "0");
-        else if (r.edit) settings_.setValue(r.writeName, r.edit->text());
+        else if (r.secret) {
+            if (!smtpPasswordRefused_ || !r.edit->text().empty()) settings_.setSecretValue(r.writeName, r.edit->text());
+        } else if (r.edit) settings_.setValue(r.writeName, r.edit->text());
         else if (r.combo) settings_.setValue(r.writeName, r.combo->text());
     }
     settings_.setValue("FirstTime", keepFirstTime ? firstTimeRead_ : "0");

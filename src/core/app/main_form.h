@@ -121,6 +121,11 @@ struct OptionsTab {
     Edit emailfrom{f, "emailfrom"};
     Label emailsubjlabel{f, "emailsubjlabel", "Subject:"};
     Edit emailsubj{f, "emailsubj"};
+    // Signing in at the SMTP server (over an encrypted connection only).
+    Label smtpuserlabel{f, "smtpuserlabel", "SMTP User Name:"};
+    Edit smtpuser{f, "smtpuser"};
+    Label smtppasslabel{f, "smtppasslabel", "SMTP Password:"};
+    Edit smtppass{f, "smtppass"};  // shown masked
     GroupBox wavgroup{f, "wavgroup", "Wav Sounds"};
     Button BitBtn12{f, "BitBtn12"};
     Edit subwav{f, "subwav"};
@@ -263,6 +268,11 @@ public:
     void sendmail();
     // A new e-mail report window over this window's settings and reports.
     std::unique_ptr<EmailReportForm> newEmailReport();
+    // The SMTP password to use instead of the Options tab's (halvex-cli
+    // takes it from HALVEX_SMTP_PASSWORD); never written to the settings.
+    std::optional<std::string> smtpPasswordOverride;
+    // "EMAIL Report" on the Ranking tab (main_form_rank.cpp).
+    void rankemailbtnClick();
     // --- engine-data update (main_form_update.cpp)
     void UpdatebtnClick();    // "Update Engine Data": the update window, then the catalogue again
     void updatefilesClick();  // File, "Update Data Files": presses "Update Engine Data"
@@ -417,6 +427,9 @@ private:
     std::vector<std::string> settingsAtStart_;
     std::vector<std::string> settingValues();
     bool firstUseDue_ = false;
+    // The stored SMTP password was not taken (the settings file is open to
+    // others): the close leaves it as it is.
+    bool smtpPasswordRefused_ = false;
     std::string firstTimeRead_;
     bool closeRequested_ = false;
 };

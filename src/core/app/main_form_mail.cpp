@@ -33,11 +33,14 @@ std::unique_ptr<EmailReportForm> MainForm::newEmailReport() {
         s.custmemo = options.custmemo.lines();
         s.goldname = options.goldname.text();
         s.goldurl = options.goldurl.text();
+        s.smtpUser = options.smtpuser.text();
+        s.smtpPassword = smtpPasswordOverride ? *smtpPasswordOverride : options.smtppass.text();
+        s.caFile = options.cafile.text();
         return s;
     };
     auto report = [this]() -> std::vector<std::string> {
         if (emailReportKind == EmailReportKind::submission) return submissionMailReport(reportData());
-        return {};  // the ranking report comes with the rank check
+        return rankingMailReport(rankReportData());
     };
     return std::make_unique<EmailReportForm>(ui(), settings, report);
 }

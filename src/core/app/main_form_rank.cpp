@@ -16,6 +16,7 @@ void MainForm::wireRanking() {
     ranking.rankbtn.onClick = [this] { rankbtnClick(); };
     ranking.ranktextbtn.onClick = [this] { ranktextbtnClick(); };
     ranking.rankhtmlbtn.onClick = [this] { rankhtmlbtnClick(); };
+    ranking.rankemailbtn.onClick = [this] { rankemailbtnClick(); };
     ranking.debugb.onClick = [this] { debugbClick(); };
     ranking.FlatButton5.onClick = [this] { FlatButton5Click(); };
     ranking.sitetorankedit.onDropDown = [this] { sitetorankeditDropDown(); };
@@ -107,6 +108,16 @@ void MainForm::rankhtmlbtnClick() {
     spec.title = "Save Quorvel Report as HTML";
     spec.fileName = "quorvel.htm";
     rankReportButton(ui(), spec, "Your HTML report has been saved", [this](const std::string& f) { wrhtm(f); });
+}
+
+// "EMAIL Report": the e-mail report window with the ranking report; the same
+// checks as the Submit tab's "E-Mail".
+void MainForm::rankemailbtnClick() {
+    if (rankcheck.running()) return;
+    if (!emailSettingsFilled()) return;
+    emailReportKind = EmailReportKind::ranking;
+    std::unique_ptr<EmailReportForm> window = newEmailReport();
+    ui().showModal(*window);
 }
 
 // ---------------------------------------------------------------- Search tab

@@ -81,7 +81,7 @@ bool isOwnTempName(std::string_view name) {
 
 void setBeforeWriteHook(std::function<void(const std::string& path)> hook) { beforeWriteHook() = std::move(hook); }
 
-void writeFileAtomic(const std::string& path, std::string_view bytes, WriteFailure how) {
+void writeFileAtomic(const std::string& path, std::string_view bytes, WriteFailure how, int newFileMode) {
     if (beforeWriteHook()) beforeWriteHook()(path);
     // The rename would replace a file the user may not write (it needs only
     // the folder's permission): such a file is refused as writing it in
@@ -98,10 +98,12 @@ void writeFileAtomic(const std::string& path, std::string_view bytes, WriteFailu
     int fd = mkstemp(name.data());
     if (fd < 0) throwWrite(path, errno, how);
     std::string tmp(name.data());
-    // Keep the permissions an existing file had; new files get the usual 0644.
+    // Keep the permissions an existing file had; new files get the usual 0644
+    // (or the mode asked for).
     struct stat st;
     mode_t mode = 0644;
     if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    else if (newFileMode >= 0) mode = static_cast<mode_t>(newFileMode) & 07777;
     else {
         mode_t mask = umask(0);
         umask(mask);

@@ -29,9 +29,11 @@ enum class WriteFailure {
 
 // Writes bytes to path through a temporary file and a rename. Throws
 // FileError with the message chosen by how, also when path exists and the
-// user may not write it (it is then left as it is).
+// user may not write it (it is then left as it is). The file keeps the
+// permissions it had; a new one gets newFileMode, or when that is -1 the
+// usual ones (0666 less the umask).
 void writeFileAtomic(const std::string& path, std::string_view bytes,
-                     WriteFailure how = WriteFailure::CannotCreate);
+                     WriteFailure how = WriteFailure::CannotCreate, int newFileMode = -1);
 
 // For tests: called with the path before every writeFileAtomic, so that a
 // test can end the process there and see what a kill leaves behind. Empty

@@ -53,6 +53,31 @@ std::vector<std::string> submissionMailReport(const SubmissionReportData& d) {
     return r;
 }
 
+std::vector<std::string> rankingMailReport(const RankingReportData& d) {
+    std::vector<std::string> r = {
+        d.nameOnReports + " Website Ranking Report",
+        kEquals,
+        "Date                 : " + d.date,
+        "Time                 : " + d.time,
+        kEquals,
+        "Website Searched For : " + d.site,
+        "Using Keywords       : " + d.keywords,
+        "Searched in top      : " + d.depth + " Results",
+        kEquals,
+        "Results:",
+        kDashes,
+        "Engine                Position",
+        kDashes,
+    };
+    for (const RankingReportEngine& e : d.engines) r.push_back(rankingEngineLine(e));
+    for (const char* line : {"", kDashes.c_str(), "* Yahoo defaults to Alta Vista for some searches.  For this",
+                             "reason, if your entry is not found in Yahoo, the true Yahoo",
+                             "search results may be found in the Alta Vista search results.", kEquals.c_str(), "", "",
+                             ""})
+        r.emplace_back(line);
+    return r;
+}
+
 EmailReportForm::EmailReportForm(Ui& ui, std::function<EmailReportSettings()> settings,
                                  std::function<std::vector<std::string>()> reportLines)
     : Form(ui, "Temailreport", "Halvex E-Mail Report", 560, 480),
@@ -111,6 +136,9 @@ bool EmailReportForm::send(std::vector<std::string> bodyLines) {
     sendFailure_.clear();
     if (!smtp1.WinsockLoaded()) smtp1.setWinsockLoaded(true);
     smtp1.setServer(s.smtpserv);
+    smtp1.setUserName(s.smtpUser);
+    smtp1.setPassword(s.smtpPassword);
+    smtp1.setCaFile(s.caFile);
     message1.Recipients.clear();
     message1.Recipients.add("", mailto.text());
     message1.setSubject(subject.text());

@@ -15,6 +15,7 @@
 #include "forms/form.h"
 #include "mail/mail_message.h"
 #include "mail/smtp_client.h"
+#include "rank/ranking_report.h"
 #include "submit/submission_report.h"
 
 namespace halvex {
@@ -31,11 +32,18 @@ struct EmailReportSettings {
     std::vector<std::string> custmemo;  // the custom message on top of every mailed report
     std::string goldname;   // name on reports
     std::string goldurl;    // URL on reports
+    // Signing in at the server (no signing in without a user name), and the
+    // certificates an encrypted connection is verified against.
+    std::string smtpUser;
+    std::string smtpPassword;
+    std::string caFile;
 };
 
 // The lines of a submission report as it is mailed (they follow the custom
 // message and its two empty lines).
 std::vector<std::string> submissionMailReport(const SubmissionReportData& d);
+// The same for a ranking report.
+std::vector<std::string> rankingMailReport(const RankingReportData& d);
 
 class EmailReportForm : public Form {
 public:

@@ -36,6 +36,22 @@ public:
     using EMailError::EMailError;
 };
 
+// Encryption: the server refused STARTTLS, or the TLS handshake failed (the
+// certificate not trusted, expired or for another host, not a TLS server,
+// ...); the text names the server and gives the reason.
+class ETlsError : public ESocketError {
+public:
+    using ESocketError::ESocketError;
+};
+
+// Signing in: a user name is set and the server offers no STARTTLS, offers
+// no AUTH or no method the client knows, refuses every method, or refuses
+// the user name or password; or the password is missing.
+class EAuthError : public EMailError {
+public:
+    using EMailError::EMailError;
+};
+
 // The socket layer was not started before sending.
 class EWinsockDLLError : public EMailError {
 public:

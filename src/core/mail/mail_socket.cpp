@@ -11,6 +11,7 @@
 #include "mail/mail_errors.h"
 #include "net/socket_errors.h"
 #include "net/tcp_connect.h"
+#include "net/tls_connection.h"
 
 namespace halvex {
 
@@ -62,6 +63,7 @@ void TimeCounter::restart(int seconds) {
 MailSocket::MailSocket() = default;
 
 MailSocket::~MailSocket() {
+    tls_.reset();
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -74,6 +76,7 @@ void MailSocket::beginWork() {
 }
 
 void MailSocket::endWork() {
+    retiredTls_.reset();
     timeCounter_.run(false);
     busy_ = false;
     cancelRequested_ = false;
@@ -105,6 +108,13 @@ void MailSocket::failServer(const std::string& message) {
     disconnect(false);
     raiseError(message);
     throw EServerError(message);
+}
+
+void MailSocket::failTls(const TlsError& e) {
+    // A reset or a broken connection underneath: as without TLS.
+    if (e.fromSocket()) failConnection(e.code());
+    disconnect(false);
+    fail<ETlsError>(e.text());
 }
 
 void MailSocket::failTimedOut() {
@@ -142,6 +152,7 @@ void MailSocket::connect() {
     peerClosed_ = false;
     reader_.reset();
     lastReply_.clear();
+    replyLines_.clear();
     replyCode_ = -1;
     timeCounter_.restart(timeOut_);
     if (OnOpen) OnOpen();
@@ -169,6 +180,7 @@ void MailSocket::connect() {
     int fd = -1;
     if (int code = openTcpSocket(fd)) failSocket(socketErrorText(code));
     fd_ = fd;
+    port_ = port;
     bool pending = false;
     int code = startConnect(fd_, address, port, pending);
     if (code == 0 && pending) {
@@ -177,34 +189,98 @@ void MailSocket::connect() {
         code = connectResult(fd_);
     }
     if (code) failConnection(code);
+    if (port_ == implicitTlsPort_) startTls();
     greeting();
+}
+
+void MailSocket::startTls() {
+    requireConnection();
+    // Bytes the server sent after agreeing and before the handshake were
+    // not encrypted: they are no part of what it says from now on.
+    reader_.reset();
+    peerClosed_ = false;
+    timeCounter_.restart(timeOut_);
+    try {
+        tls_ = std::make_unique<TlsConnection>(caFile_, host_, port_);
+        tls_->handshake(fd_, [this](short events) { waitRound(events); });
+    } catch (const TlsError& e) {
+        failTls(e);
+    }
 }
 
 void MailSocket::disconnect(bool events) {
     if (fd_ < 0) return;
     if (events && OnClosing) OnClosing();
-    ::close(fd_);
+    if (tls_ && events) {
+        // Our TLS close, as the last words of an orderly end.
+        try {
+            tls_->shutdown();
+        } catch (const std::exception&) {
+        }
+    }
+    // Kept until the work is over: one of its waits may be what ends it.
+    if (tls_) retiredTls_ = std::move(tls_);
+    // (A failure in our TLS close has closed the socket already.)
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (events && OnClosed) OnClosed();
 }
 
-long MailSocket::receiveSome(char* into, std::size_t size) { return ::recv(fd_, into, size, 0); }
+long MailSocket::receiveSome(char* into, std::size_t size) {
+    if (tls_) {
+        ssize_t n = tls_->readSome(into, size);
+        if (n < 0) {
+            wantEvents_ = tls_->wantEvents();
+            errno = EAGAIN;
+        }
+        return n;
+    }
+    wantEvents_ = POLLIN;
+    return ::recv(fd_, into, size, 0);
+}
 
-long MailSocket::sendSome(const char* data, std::size_t size) { return ::send(fd_, data, size, MSG_NOSIGNAL); }
-
-short MailSocket::waitFor(short events) {
-    for (;;) {
-        checkStop();
-        pollfd p{fd_, events, 0};
-        int n = EventPump::instance().waitFds(&p, 1, kRoundMs);
-        if (n < 0 && errno != EINTR) failConnection(socketErrorFromErrno(errno));
-        // A handler that ran meanwhile may have cancelled.
-        checkStop();
+void MailSocket::sendAll(const char* data, std::size_t size) {
+    if (tls_) {
+        try {
+            tls_->write(data, size);
+        } catch (const TlsError& e) {
+            failTls(e);
+        }
+        timeCounter_.restart(timeOut_);
+        return;
+    }
+    while (size > 0) {
+        if (cancelRequested_) failCanceled();
+        long n = ::send(fd_, data, size, MSG_NOSIGNAL);
         if (n > 0) {
-            if (p.revents & POLLNVAL) failConnection(socketErrorFromErrno(EBADF));
-            return p.revents;
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            timeCounter_.restart(timeOut_);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            waitFor(POLLOUT);
+        } else {
+            failConnection(socketErrorFromErrno(n < 0 ? errno : EPIPE));
         }
     }
+}
+
+short MailSocket::waitRound(short events) {
+    checkStop();
+    pollfd p{fd_, events, 0};
+    int n = EventPump::instance().waitFds(&p, 1, kRoundMs);
+    if (n < 0 && errno != EINTR) failConnection(socketErrorFromErrno(errno));
+    // A handler that ran meanwhile may have cancelled.
+    checkStop();
+    if (n <= 0) return 0;
+    if (p.revents & POLLNVAL) failConnection(socketErrorFromErrno(EBADF));
+    return p.revents;
+}
+
+short MailSocket::waitFor(short events) {
+    for (;;)
+        if (short got = waitRound(events)) return got;
 }
 
 void MailSocket::sendLine(std::string_view text) {
@@ -218,21 +294,8 @@ void MailSocket::sendLine(std::string_view text) {
 
 void MailSocket::sendData(const char* data, std::size_t size) {
     requireConnection();
-    while (size > 0) {
-        if (cancelRequested_) failCanceled();
-        long n = sendSome(data, size);
-        if (n > 0) {
-            data += n;
-            size -= static_cast<std::size_t>(n);
-            timeCounter_.restart(timeOut_);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            waitFor(POLLOUT);
-        } else {
-            failConnection(socketErrorFromErrno(n < 0 ? errno : EPIPE));
-        }
-    }
+    if (cancelRequested_) failCanceled();
+    sendAll(data, size);
 }
 
 void MailSocket::readReply() {
@@ -249,13 +312,22 @@ void MailSocket::readReply() {
         }
         // The server went away before it finished its reply.
         if (peerClosed_) failConnection(kSockConnReset);
-        waitFor(POLLIN);
-        long n = receiveSome(buffer, sizeof buffer);
+        long n;
+        try {
+            n = receiveSome(buffer, sizeof buffer);
+        } catch (const TlsError& e) {
+            // Gone without a TLS close: as a plain connection that closes.
+            if (e.fromSocket() || e.code() != kTlsErrNoClose) failTls(e);
+            peerClosed_ = true;
+            continue;
+        }
         if (n > 0) reader_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         else if (n == 0) peerClosed_ = true;
-        else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) failConnection(socketErrorFromErrno(errno));
+        else if (errno == EAGAIN || errno == EWOULDBLOCK) waitFor(wantEvents_);
+        else if (errno != EINTR) failConnection(socketErrorFromErrno(errno));
     }
     lastReply_ = std::move(reply.line);
+    replyLines_ = std::move(reply.texts);
     replyCode_ = reply.code;
 }
 

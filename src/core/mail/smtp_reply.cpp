@@ -28,7 +28,7 @@ bool SmtpReplyReader::take(std::string line, SmtpReply& reply, const std::string
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     const int code = codeOf(line);
     if (!open_) {
-        current_ = SmtpReply{code, {}, 0};
+        current_ = SmtpReply{code, {}, 0, {}};
         open_ = code > 0 && line.find('-') == 3;
     } else if (code == current_.code && (line.size() == 3 || line.find(' ') == 3)) {
         open_ = false;
@@ -36,6 +36,7 @@ bool SmtpReplyReader::take(std::string line, SmtpReply& reply, const std::string
     if (++current_.lines > kSmtpReplyLinesMax)
         throw EServerError("The server " + server + " sent a reply of more than " + std::to_string(kSmtpReplyLinesMax) +
                            " lines.");
+    current_.texts.push_back(line);
     current_.line = std::move(line);
     if (open_) return false;
     reply = std::move(current_);

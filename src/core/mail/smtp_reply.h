@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvex {
 
@@ -25,6 +26,9 @@ struct SmtpReply {
     int code = -1;
     std::string line;  // the last line read, without its line ending
     int lines = 0;     // how many lines the reply had
+    // Every line of the reply, in order (an EHLO reply lists the server's
+    // extensions one a line).
+    std::vector<std::string> texts;
 };
 
 class SmtpReplyReader {

@@ -36,7 +36,7 @@ int RankCheck::depthOf(std::string_view text) {
 }
 
 void RankCheck::setButtons(bool idle) {
-    for (Button* b : {&tab_.rankbtn, &tab_.ranktextbtn, &tab_.rankhtmlbtn}) b->setEnabled(idle);
+    for (Button* b : {&tab_.rankbtn, &tab_.ranktextbtn, &tab_.rankhtmlbtn, &tab_.rankemailbtn}) b->setEnabled(idle);
 }
 
 void RankCheck::run(int timeoutMs, const std::array<std::string, kRankEngines>& hosts) {

@@ -2,6 +2,7 @@
 
 #include "fileio/files.h"
 #include "ini/ini_store.h"
+#include "util/text.h"
 
 namespace halvex {
 
@@ -34,10 +35,19 @@ int rankEngineByKey(std::string_view key) {
     return -1;
 }
 
+std::string hostAddress(std::string_view host) {
+    auto startsNoCase = [&](std::string_view prefix) {
+        return host.size() >= prefix.size() && equalsNoCase(host.substr(0, prefix.size()), prefix);
+    };
+    if (!startsNoCase("https://") && !startsNoCase("http://")) return "http://" + std::string(host);
+    while (host.size() > 1 && host.back() == '/' && !host.ends_with("://")) host.remove_suffix(1);
+    return std::string(host);
+}
+
 std::string rankPageAddress(int engine, std::string_view host, std::string_view phrase, int offset, bool firstPage) {
     const std::string P(phrase);
     const std::string before = std::to_string(offset - 50);  // the later-page forms name the page before
-    std::string a = "http://" + std::string(host);
+    std::string a = hostAddress(host);
     switch (engine) {
         case kInfoSeek:
             return a + "/Titles?qt=" + P + "&lk=ip-noframes&st=" + std::to_string(offset + 1) + "&rf=0&nh=25";
@@ -77,7 +87,7 @@ std::string rankPageAddress(int engine, std::string_view host, std::string_view 
 
 std::string lookupAddress(int engine, std::string_view host, std::string_view text) {
     const std::string T(text);
-    std::string a = "http://" + std::string(host);
+    std::string a = hostAddress(host);
     switch (engine) {
         case kInfoSeek: return a + "/Titles?col=WW&qt=url%3A" + T + "&lk=ip-noframes";
         case kYahoo: return a + "/search?p=" + T;

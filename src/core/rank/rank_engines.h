@@ -5,7 +5,9 @@
 // The hosts are configuration: data/hosts.hvx, section "Rank" for the result
 // pages and section "Lookup" for the browser, one key per engine ("is",
 // "yh", "av", "aol", "ly", "ex", "hb", "wc"), each value a host or
-// host:port. A missing file, key or empty value gives the host compiled in.
+// host:port, which the addresses reach over http; a value written
+// "https://host[:port]" makes them https. A missing file, key or empty value
+// gives the host compiled in.
 #pragma once
 
 #include <array>
@@ -39,6 +41,11 @@ int rankEngineByKey(std::string_view key);
 
 // HotBot's fixed path token, sent unchanged in front of its result pages.
 inline constexpr const char* kHotBotToken = "QX72PmRa9C3F0B1D7A6E25C84F0D93B7E1A6C52D";
+
+// How an address to host begins: "http://" and the host, or the host entry
+// itself when it is written with "https://" or "http://" (a "/" at its end
+// left out).
+std::string hostAddress(std::string_view host);
 
 // The address of the result page that starts at offset (0-based), for the
 // phrase as it is sent (blanks already "+"). firstPage selects the first-page

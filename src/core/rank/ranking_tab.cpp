@@ -15,8 +15,6 @@ RankingTab::RankingTab(Form& form)
     rankbtn.setHint("Start the ranking process.");
     rankmemo.setVisible(false);
     rankmemo.setWordWrap(false);
-    // E-mail reports need the mail client, which this build does not have.
-    rankemailbtn.setEnabled(false);
 }
 
 SearchTab::SearchTab(Form& form)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "fileio/file_lock.h"
@@ -58,7 +59,18 @@ std::string SettingsStore::defaultPath() {
     return base + "/Tolvane/Halvex/init";
 }
 
-SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) { readError_ = readFile(); }
+SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
+    readError_ = readFile();
+    exposure_ = exposureOf(path_);
+}
+
+std::string SettingsStore::exposureOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return path + " can be read by other users (mode " + mode + ")";
+}
 
 SettingsStore::Stamp SettingsStore::stampOf(const std::string& path) {
     struct stat st;
@@ -166,7 +178,8 @@ void SettingsStore::addParsed(std::string_view line) {
     // The first of two spellings wins.
     const std::uint32_t h = hashNoCase(*name);
     if (find(*name, h) >= 0) return;
-    add({std::move(*name), std::move(*val), h, false});
+    std::string stored = *val;
+    add({std::move(*name), std::move(*val), h, false, false, std::move(stored)});
 }
 
 std::optional<std::string> SettingsStore::value(std::string_view name) const {
@@ -184,7 +197,12 @@ void SettingsStore::setValue(std::string_view name, std::string_view value) {
         e.set = true;
         return;
     }
-    add({std::string(name), std::string(value), h, true});
+    add({std::string(name), std::string(value), h, true, false, std::nullopt});
+}
+
+void SettingsStore::setSecretValue(std::string_view name, std::string_view value) {
+    setValue(name, value);
+    entries_[find(name, hashNoCase(name))].secret = true;
 }
 
 void SettingsStore::save() {
@@ -210,23 +228,41 @@ void SettingsStore::save() {
     if (stampOf(path_) != stamp_) {
         SettingsStore now(path_);
         if (!now.readError_.empty()) throw unreadable(now.readError_);
-        for (const Entry& e : entries_)
-            if (e.set) now.setValue(e.name, e.value);
+        for (const Entry& e : entries_) {
+            if (!e.set) continue;
+            if (e.secret) now.setSecretValue(e.name, e.value);
+            else now.setValue(e.name, e.value);
+        }
         entries_ = std::move(now.entries_);
         index_ = std::move(now.index_);
     }
 
+    // Secrets set in this session stay out of a file that others may read:
+    // the file keeps what it had.
+    const std::string exposed = exposureOf(path_);
+    std::string refused;
     std::string out(kHeader);
     out += '\n';
     for (const auto& e : entries_) {
         // '=' cannot stand in a name on a line; such names are never used.
         if (e.name.find('=') != std::string::npos) continue;
+        const std::string* v = &e.value;
+        if (e.secret && e.set && !exposed.empty()) {
+            if (!e.value.empty() && e.value != e.stored) refused += (refused.empty() ? "" : ", ") + e.name;
+            if (!e.stored) continue;
+            v = &*e.stored;
+        }
         appendEscaped(out, e.name);
         out += '=';
-        appendEscaped(out, e.value);
+        appendEscaped(out, *v);
         out += '\n';
     }
-    writeFileAtomic(path_, out, WriteFailure::CannotCreate);
+    writeFileAtomic(path_, out, WriteFailure::CannotCreate, 0600);
+    if (!refused.empty()) {
+        throw FileError(refused + " was not saved: " + exposed + ".  Make the file readable by its owner alone (chmod 600 " +
+                            path_ + ") and set " + refused + " again.",
+                        EACCES);
+    }
 }
 
 }  // namespace halvex

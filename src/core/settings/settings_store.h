@@ -9,6 +9,12 @@
 // A file that exists but cannot be read (no permission) is another matter:
 // the program goes on with the defaults and never writes over it.
 //
+// A secret (the SMTP password) is kept only in a file that its owner alone
+// may read: the file is created with mode 0600, exposure() tells when the
+// file read may be read by others (its secrets are then not to be used), and
+// a secret set in this session is not written into such a file (save() says
+// so, naming the file).
+//
 // Another Halvex process may close between our start and our close. The save
 // therefore reads the file again under the lock beside it and puts in only
 // the values set in this session, so values another process wrote and we
@@ -39,10 +45,20 @@ public:
     // Sets a value for this session; save() writes it.
     void setValue(std::string_view name, std::string_view value);
 
-    // Writes the file whole (creating its folders), under the lock beside
-    // it: the file as it is now, with the values set in this session put in.
-    // Throws FileError, and writes nothing, when the file exists and cannot
-    // be read (now or at the start).
+    // Sets a secret for this session; save() writes it into a file that its
+    // owner alone may read.
+    void setSecretValue(std::string_view name, std::string_view value);
+    // Why the file as read is no place for secrets ("/path can be read by
+    // other users (mode 0644)"); empty when only its owner may read it or
+    // there is none.
+    const std::string& exposure() const { return exposure_; }
+
+    // Writes the file whole (creating its folders, a new file with mode
+    // 0600), under the lock beside it: the file as it is now, with the values
+    // set in this session put in. Throws FileError, and writes nothing, when
+    // the file exists and cannot be read (now or at the start). When a secret
+    // set in this session cannot be kept because others may read the file,
+    // everything else is written and FileError then names the file.
     void save();
 
     const std::string& path() const { return path_; }
@@ -53,7 +69,11 @@ private:
         std::string value;
         std::uint32_t hash = 0;  // of the name without regard to case
         bool set = false;        // set in this session
+        bool secret = false;     // set as a secret
+        std::optional<std::string> stored;  // the value in the file as read
     };
+    // The exposure of the file at path now (empty: private or absent).
+    static std::string exposureOf(const std::string& path);
     // Reads the file into entries_ (replacing them); the runtime's text
     // when it exists and cannot be read.
     std::string readFile();
@@ -76,6 +96,7 @@ private:
 
     std::string path_;
     std::string readError_;
+    std::string exposure_;
     Stamp stamp_;
     std::vector<Entry> entries_;
     struct Slot {

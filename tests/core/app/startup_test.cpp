@@ -318,3 +318,72 @@ TEST(Startup, CaFileReachesBothClientsAndIsWrittenAtClose) {
     s.close();
     EXPECT_NE(s.settingsFile().find("\nCAFile=/srv/ca.pem\n"), std::string::npos) << s.settingsFile();
 }
+
+// The SMTP account on the Options tab: the user name as any setting, the
+// password only in a settings file that its owner alone may read (a new one
+// is made so); a file open to others neither hands it out nor takes it, and
+// the person is told which file it is.
+TEST(Startup, TheSmtpPasswordIsKeptOnlyInAFileItsOwnerAloneReads) {
+    struct Case {
+        const char* name;
+        int mode;            // of the settings file before the start; -1: none
+        std::string before;  // its content
+        std::string typed;   // the password typed in the session; "-": none typed
+        std::string shown;   // the password the Options tab shows after the start
+        bool startMessage;   // the start says the password is not used
+        bool closeError;     // the close says it was not saved
+        std::string after;   // the password line of the file after the close; "" when none
+        int modeAfter;
+    } cases[] = {
+        {"no file yet: made for its owner alone", -1, "", "pass word", "", false, false, "SMTPPassword=pass word", 0600},
+        {"a private file is read and written", 0600, "SMTPUser=me\nSMTPPassword=old\n", "new", "old", false, false,
+         "SMTPPassword=new", 0600},
+        {"a file open to others: its password is not used, and stays", 0644, "SMTPUser=me\nSMTPPassword=old\n", "-", "",
+         true, false, "SMTPPassword=old", 0644},
+        {"a file open to others takes no new password", 0640, "SMTPUser=me\n", "typed", "", false, true, "", 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        const std::string init = s.dir.file("config/init");
+        if (c.mode >= 0) {
+            s.dir.write("config/init", c.before);
+            ::chmod(init.c_str(), static_cast<mode_t>(c.mode));
+        }
+        MainForm& m = s.start();
+        EXPECT_EQ(m.options.smtppass.text(), c.shown);
+        EXPECT_EQ(m.options.smtpuser.text(), c.mode >= 0 ? "me" : "");
+        const std::string exposed = init + " can be read by other users (mode 0" + std::to_string(c.mode / 64) +
+                                    std::to_string(c.mode / 8 % 8) + std::to_string(c.mode % 8) + ")";
+        if (c.startMessage)
+            EXPECT_EQ(s.ui.messages, std::vector<std::string>{"The SMTP password in the settings is not used: " + exposed +
+                                                              ".  Make the file readable by you alone (chmod 600 " + init +
+                                                              ") and start Halvex again."});
+        else
+            EXPECT_TRUE(s.ui.messages.empty()) << s.ui.messages.front();
+        if (c.typed != "-") m.options.smtppass.setText(c.typed);
+        m.options.smtpuser.setText("me");
+        m.options.goldname.setText("Changed");
+        std::string closeError;
+        try {
+            s.close();
+        } catch (const AppError& e) {
+            closeError = e.what();
+        }
+        if (c.closeError)
+            EXPECT_EQ(closeError, "SMTPPassword was not saved: " + exposed +
+                                      ".  Make the file readable by its owner alone (chmod 600 " + init +
+                                      ") and set SMTPPassword again.");
+        else
+            EXPECT_EQ(closeError, "");
+        // Everything else is written either way.
+        const std::string file = s.settingsFile();
+        EXPECT_NE(file.find("\nGoldName=Changed\n"), std::string::npos);
+        EXPECT_NE(file.find("\nSMTPUser=me\n"), std::string::npos);
+        if (c.after.empty()) EXPECT_EQ(file.find("SMTPPassword"), std::string::npos) << file;
+        else EXPECT_NE(file.find("\n" + c.after + "\n"), std::string::npos) << file;
+        struct stat st;
+        ASSERT_EQ(::stat(init.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, static_cast<unsigned>(c.modeAfter));
+    }
+}

@@ -101,6 +101,72 @@ TEST_F(EmailReportTest, SubmissionReportIsComposedLineForLine) {
     EXPECT_EQ(w->body.lines()[2], "Acme Site Submission Report");
 }
 
+TEST(RankingMailReport, LineForLine) {
+    RankingReportData d;
+    d.nameOnReports = "Acme";
+    d.date = "1/2/99";
+    d.time = "10:11:12 AM";
+    d.site = "www.mysite.example";
+    d.keywords = "web+tools";
+    d.depth = "100";
+    d.engines = {{kInfoSeek, 7}, {kYahoo, 0}, {kLycos, -1}, {kWebCrawler, 53}};
+    const std::vector<std::string> expected = {
+        "Acme Website Ranking Report", E,
+        "Date                 : 1/2/99",
+        "Time                 : 10:11:12 AM", E,
+        "Website Searched For : www.mysite.example",
+        "Using Keywords       : web+tools",
+        "Searched in top      : 100 Results", E,
+        "Results:", D,
+        "Engine                Position", D,
+        "Infoseek              7",
+        "Yahoo*                Not Found*",
+        "Lycos                 Not Found",
+        "Webcrawler            53",
+        "", D,
+        "* Yahoo defaults to Alta Vista for some searches.  For this",
+        "reason, if your entry is not found in Yahoo, the true Yahoo",
+        "search results may be found in the Alta Vista search results.", E, "", "", ""};
+    EXPECT_EQ(rankingMailReport(d), expected);
+}
+
+// "EMAIL Report" on the Ranking tab: the checks of "E-Mail", no notice about
+// several sites, and the window with the custom message, the ranking report
+// of the tab as it stands, and the footer.
+TEST_F(EmailReportTest, RankingButtonChecksTheSettingsThenComposesTheTab) {
+    MainForm& m = start();
+    m.options.smtpserv.setText("");
+    m.ranking.rankemailbtn.click();
+    EXPECT_EQ(s.ui.messages,
+              std::vector<std::string>{"You must specify an SMTP server on the options tab before you can use EMAIL reports"});
+    EXPECT_TRUE(s.ui.dialogsShown.empty());
+    m.options.smtpserv.setText("127.0.0.1:25");
+
+    m.options.custmemo.setLines({"Hello,"});
+    m.submit.ListBox4.setItems({"http://a.example/", "http://b.example/"});
+    for (int i = 0; i < kRankEngines; ++i) m.ranking.check(i).setChecked(i == kInfoSeek || i == kYahoo);
+    m.ranking.isdigit.setValue(12);
+    m.ranking.sitetorankedit.setText("www.mysite.example");
+    m.ranking.keyphraseedit.setText("web+tools");
+    m.ranking.depthedit.setText("150");
+    std::vector<std::string> body;
+    s.ui.dialogScripts["Temailreport"] = [&](Form& f) { body = static_cast<EmailReportForm&>(f).body.lines(); };
+    s.ui.messages.clear();
+    m.ranking.rankemailbtn.click();
+    EXPECT_TRUE(s.ui.messages.empty());
+    EXPECT_EQ(s.ui.dialogsShown, std::vector<std::string>{"Temailreport"});
+    EXPECT_EQ(m.emailReportKind, EmailReportKind::ranking);
+    ASSERT_EQ(body.size(), 29u);
+    EXPECT_EQ(std::vector<std::string>(body.begin(), body.begin() + 5),
+              (std::vector<std::string>{"Hello,", "", "", "Acme Website Ranking Report", E}));
+    EXPECT_EQ(body[8], "Website Searched For : www.mysite.example");
+    EXPECT_EQ(body[10], "Searched in top      : 150 Results");
+    EXPECT_EQ(body[16], "Infoseek              12");
+    EXPECT_EQ(body[17], "Yahoo*                Not Found*");
+    EXPECT_EQ(std::vector<std::string>(body.end() - 2, body.end()),
+              (std::vector<std::string>{"Site Submissions by Acme", "http://acme.example/"}));
+}
+
 TEST_F(EmailReportTest, EmailButtonChecksTheSettingsInOrder) {
     MainForm& m = start();
     struct Case {

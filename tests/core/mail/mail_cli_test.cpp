@@ -1,7 +1,9 @@
 // halvex-cli mail and submit --email-report end to end, against aiosmtpd.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/mail/smtp_test_server.h"
+#include "core/net/tls_test_support.h"
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -100,4 +102,51 @@ TEST(MailCli, SubmitMailsTheReportByHandAndAutomatically) {
     r = b.run({"submit", "--email-report", "boss@example.org"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Error Sending Mail\nhalvex: [10061] Connection refused.\n"), std::string::npos) << r.err;
+}
+
+// The account from the command line: the user name as any setting, the
+// password from standard input only, or from the environment for one
+// command; the mail then goes over STARTTLS, signed in.
+TEST(MailCli, SignsInWithTheStoredOrTheEnvironmentsPassword) {
+    TempDir ca;
+    ASSERT_EQ(makeTestCa(ca.path()), "");
+    SmtpSink sink;
+    ASSERT_TRUE(sink.start({"--starttls", ca.file("valid.pem"), ca.file("valid.key"), "--user", "me", "--password",
+                            "pass word"}))
+        << sink.error();
+    Base b;
+    b.mailSettings(sink.server());
+    // Written by the test with the usual mode: the password needs it private.
+    ::chmod(b.dir.file("config/Tolvane/Halvex/init").c_str(), 0600);
+    ASSERT_EQ(b.run({"option", "CAFile", ca.file("ca.pem")}).status, 0);
+    ASSERT_EQ(b.run({"option", "SMTPUser", "me"}).status, 0);
+
+    CliRun r = b.run({"option", "SMTPPassword", "pass word"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "halvex: SMTPPassword is read from standard input: give - (halvex-cli option SMTPPassword -)\n");
+    EXPECT_EQ(b.run({"option", "SMTPPassword"}).out, "\n");
+    r = runCli({"--base", b.dir.path(), "option", "SMTPPassword", "-"}, {"XDG_CONFIG_HOME=" + b.dir.file("config")}, {},
+               "pass word\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(b.run({"option", "SMTPPassword"}).out, "(set)\n");
+
+    r = b.run({"mail", "--to", "owner@example.org"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, kStatus);
+    EXPECT_EQ(sink.envelope(1), "MAIL FROM:reports@example.com\nRCPT TO:owner@example.org\nTLS\nAUTH:me\n");
+
+    // The environment's password comes first, for this command alone.
+    auto withEnv = [&](const std::string& password) {
+        return runCli({"--base", b.dir.path(), "mail", "--to", "owner@example.org"},
+                      {"XDG_CONFIG_HOME=" + b.dir.file("config"), "HALVEX_SMTP_PASSWORD=" + password});
+    };
+    r = withEnv("wrong");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Opening Connection\nError Sending Mail\nClosing Connection\nConnection Closed\nhalvex: The SMTP "
+                     "server 127.0.0.1 refused the user name or password: 535 5.7.8 Authentication credentials invalid\n");
+    EXPECT_FALSE(sink.received(2));
+    EXPECT_EQ(b.run({"option", "SMTPPassword"}).out, "(set)\n");
+    r = withEnv("pass word");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sink.envelope(2), "MAIL FROM:reports@example.com\nRCPT TO:owner@example.org\nTLS\nAUTH:me\n");
 }

@@ -51,6 +51,10 @@ std::string outcome(SmtpClient& c) {
         return "";
     } catch (const EServerError& e) {
         return std::string("EServerError: ") + e.what();
+    } catch (const ETlsError& e) {
+        return std::string("ETlsError: ") + e.what();
+    } catch (const EAuthError& e) {
+        return std::string("EAuthError: ") + e.what();
     } catch (const ETimedOutError& e) {
         return std::string("ETimedOutError: ") + e.what();
     } catch (const ECanceledError& e) {
@@ -73,10 +77,10 @@ MailMessage message() {
     return m;
 }
 
-std::string helo() {
+std::string hostName() {
     char name[256] = {};
     gethostname(name, sizeof name - 1);
-    return std::string("HELO ") + name;
+    return name;
 }
 
 const std::vector<std::string> kDone = {"Open", "Prepare", "Sending", "Progress 100", "Progress 0", "MailSent",
@@ -86,13 +90,23 @@ const std::vector<std::string> kDone = {"Open", "Prepare", "Sending", "Progress 
 
 TEST(SmtpDialogue, RunsAgainstScriptedServers) {
     using Script = SmtpScriptServer::Script;
-    const std::string H = helo();
+    const std::string E = "EHLO " + hostName(), H = "HELO " + hostName();
     const std::string mailFrom = "MAIL FROM:<me@example.com>", rcpt = "RCPT TO:<you@example.org>";
-    auto answer = [](std::string prefix, std::string reply) {
-        return [prefix, reply](const std::string& c) -> std::optional<std::string> {
-            if (c.rfind(prefix, 0) == 0) return reply;
+    // The answers to the commands that begin with these words; the usual
+    // answer to the others.
+    using Answers = std::vector<std::pair<std::string, std::string>>;
+    auto answers = [](Answers list) {
+        return [list](const std::string& c) -> std::optional<std::string> {
+            for (const auto& [prefix, reply] : list)
+                if (c.rfind(prefix, 0) == 0) return reply;
             return std::nullopt;
         };
+    };
+    auto answer = [&](std::string prefix, std::string reply) { return answers({{prefix, reply}}); };
+    const std::string offersTls = "250-test.example\r\n250-SIZE 1000000\r\n250 STARTTLS\r\n";
+    auto signIn = [](SmtpClient& c, MailMessage&, Events&) {
+        c.setUserName("me");
+        c.setPassword("secret");
     };
     std::string manyLines;
     for (int i = 0; i < 150; ++i) manyLines += "220-welcome\r\n";
@@ -107,24 +121,55 @@ TEST(SmtpDialogue, RunsAgainstScriptedServers) {
     } cases[] = {
         {"a multi-line greeting, then the whole dialogue",
          Script{.greeting = "220-first line\r\n220-second line\r\n220 ready\r\n"}, nullptr, "", kDone,
-         {H, mailFrom, rcpt, "DATA", "QUIT"}},
+         {E, mailFrom, rcpt, "DATA", "QUIT"}},
         {"a multi-line reply may end with its code alone",
          Script{.answer = answer("MAIL", "250-sender\r\n250-fine\r\n250\r\n")}, nullptr, "", kDone,
-         {H, mailFrom, rcpt, "DATA", "QUIT"}},
-        {"HELO refused with the name is sent again without it",
-         Script{.answer = [](const std::string& c) -> std::optional<std::string> {
-             if (c.rfind("HELO ", 0) == 0) return "501 no names please\r\n";
-             return std::nullopt;
-         }},
-         nullptr, "", kDone, {H, "HELO", mailFrom, rcpt, "DATA", "QUIT"}},
-        {"HELO refused twice ends it", Script{.answer = answer("HELO", "502 not today\r\n")}, nullptr,
-         "EServerError: 502 not today", {"Open", "Closing", "Closed"}, {H, "HELO", "QUIT"}},
+         {E, mailFrom, rcpt, "DATA", "QUIT"}},
+        {"EHLO refused: HELO, and HELO refused with the name is sent again without it",
+         Script{.answer = answers({{"EHLO", "500 what is that\r\n"}, {"HELO ", "501 no names please\r\n"}})},
+         nullptr, "", kDone, {E, H, "HELO", mailFrom, rcpt, "DATA", "QUIT"}},
+        {"EHLO and HELO refused twice ends it",
+         Script{.answer = answers({{"EHLO", "500 what is that\r\n"}, {"HELO", "502 not today\r\n"}})}, nullptr,
+         "EServerError: 502 not today", {"Open", "Closing", "Closed"}, {E, H, "HELO", "QUIT"}},
         {"a greeting of 5xx ends it", Script{.greeting = "554 go away\r\n"}, nullptr, "EServerError: 554 go away",
          {"Open", "Closing", "Closed"}, {"QUIT"}},
+        // Encryption and signing in, as far as a plain server shows them.
+        {"a server that offers STARTTLS and then refuses it",
+         Script{.answer = answers({{"EHLO", offersTls}, {"STARTTLS", "454 TLS not available\r\n"}})}, nullptr,
+         "ETlsError: The SMTP server 127.0.0.1 refused to start encryption (STARTTLS): 454 TLS not available",
+         {"Open", "Error The SMTP server 127.0.0.1 refused to start encryption (STARTTLS): 454 TLS not available",
+          "Closing", "Closed"},
+         {E, "STARTTLS", "QUIT"}},
+        {"a server that agrees to STARTTLS and then speaks no TLS",
+         Script{.answer = answers({{"EHLO", offersTls}, {"STARTTLS", "220 go ahead\r\n"}}),
+                .afterStartTls = "220 go ahead, I said\r\n"},
+         nullptr, "ETlsError: The TLS handshake with 127.0.0.1 failed (*", {}, {E, "STARTTLS"}},
+        {"a server that agrees to STARTTLS and then says nothing runs into the time-out",
+         Script{.answer = answers({{"EHLO", offersTls}, {"STARTTLS", "220 go ahead\r\n"}}),
+                .afterStartTls = SmtpScriptServer::kHold},
+         [](SmtpClient& c, MailMessage&, Events&) { c.setTimeOut(1); }, "ETimedOutError: Operation timed out",
+         {"Open", "Error Operation timed out"}, {E, "STARTTLS"}},
+        {"a user name and no STARTTLS: nothing is sent", Script{}, signIn,
+         "EAuthError: The SMTP server 127.0.0.1 offers no encryption (STARTTLS), so the user name and password are "
+         "not sent to it.",
+         {"Open",
+          "Error The SMTP server 127.0.0.1 offers no encryption (STARTTLS), so the user name and password are not "
+          "sent to it.",
+          "Closing", "Closed"},
+         {E, "QUIT"}},
+        {"a user name, EHLO refused: no STARTTLS either",
+         Script{.answer = answer("EHLO", "502 not here\r\n")}, signIn,
+         "EAuthError: The SMTP server 127.0.0.1 offers no encryption (STARTTLS), so the user name and password are "
+         "not sent to it.",
+         {"Open",
+          "Error The SMTP server 127.0.0.1 offers no encryption (STARTTLS), so the user name and password are not "
+          "sent to it.",
+          "Closing", "Closed"},
+         {E, H, "QUIT"}},
         {"a refused recipient fails the send when the handler does not accept it",
          Script{.answer = answer("RCPT", "550 no such user\r\n")}, nullptr, "EServerError: 550 no such user",
          {"Open", "Prepare", "Sending", "Rejected you@example.org 550 no such user", "Closing", "Closed"},
-         {H, mailFrom, rcpt, "QUIT"}},
+         {E, mailFrom, rcpt, "QUIT"}},
         {"a refused recipient the handler accepts is passed over",
          Script{.answer = answer("RCPT TO:<you", "550 no such user\r\n")},
          [](SmtpClient&, MailMessage& m, Events& e) {
@@ -134,28 +179,28 @@ TEST(SmtpDialogue, RunsAgainstScriptedServers) {
          "",
          {"Open", "Prepare", "Sending", "Rejected you@example.org 550 no such user", "Progress 100", "Progress 0",
           "MailSent", "Closing", "Closed"},
-         {H, mailFrom, rcpt, "RCPT TO:<cy@example.org>", "DATA", "QUIT"}},
+         {E, mailFrom, rcpt, "RCPT TO:<cy@example.org>", "DATA", "QUIT"}},
         {"DATA refused", Script{.answer = answer("DATA", "554 no data\r\n")}, nullptr, "EServerError: 554 no data",
-         {"Open", "Prepare", "Sending", "Closing", "Closed"}, {H, mailFrom, rcpt, "DATA", "QUIT"}},
+         {"Open", "Prepare", "Sending", "Closing", "Closed"}, {E, mailFrom, rcpt, "DATA", "QUIT"}},
         {"the message refused after its end", Script{.afterData = "552 too big\r\n"}, nullptr,
          "EServerError: 552 too big", {"Open", "Prepare", "Sending", "Progress 100", "Progress 0", "Closing", "Closed"},
-         {H, mailFrom, rcpt, "DATA", "QUIT"}},
+         {E, mailFrom, rcpt, "DATA", "QUIT"}},
         {"QUIT answered with an error", Script{.answer = answer("QUIT", "500 what\r\n")}, nullptr,
          "EServerError: 500 what", {"Open", "Prepare", "Sending", "Progress 100", "Progress 0", "MailSent"},
-         {H, mailFrom, rcpt, "DATA", "QUIT"}},
+         {E, mailFrom, rcpt, "DATA", "QUIT"}},
         {"no sender address: refused once connected", Script{},
          [](SmtpClient&, MailMessage& m, Events&) { m.Sender.setAddress(""); },
-         "EMessageError: The address of sender is required", {"Open", "Closing", "Closed"}, {H, "QUIT"}},
+         "EMessageError: The address of sender is required", {"Open", "Closing", "Closed"}, {E, "QUIT"}},
         {"no recipient address", Script{},
          [](SmtpClient&, MailMessage& m, Events&) {
              m.Recipients.clear();
              m.BCC.add("Nobody", "");
          },
          "EMessageError: At least one Recipient, CC or BCC must be entered", {"Open", "Closing", "Closed"},
-         {H, "QUIT"}},
+         {E, "QUIT"}},
         {"no message assigned", Script{}, [](SmtpClient& c, MailMessage&, Events&) { c.setMailMessage(nullptr); },
          "ESocketError: MailMessage property must be assigned",
-         {"Open", "Error MailMessage property must be assigned", "Closing", "Closed"}, {H, "QUIT"}},
+         {"Open", "Error MailMessage property must be assigned", "Closing", "Closed"}, {E, "QUIT"}},
         {"a server that never answers runs into the time-out", Script{.greeting = ""},
          [](SmtpClient& c, MailMessage&, Events&) { c.setTimeOut(1); }, "ETimedOutError: Operation timed out",
          {"Open", "Error Operation timed out"}, {}},
@@ -177,12 +222,12 @@ TEST(SmtpDialogue, RunsAgainstScriptedServers) {
         {"an endless reply", Script{.greeting = manyLines}, nullptr,
          "EServerError: The server 127.0.0.1 sent a reply of more than 100 lines.",
          {"Open", "Error The server 127.0.0.1 sent a reply of more than 100 lines."}, {}},
-        {"the server goes away after its greeting", Script{.answer = answer("HELO", SmtpScriptServer::kDrop)},
+        {"the server goes away after its greeting", Script{.answer = answer("EHLO", SmtpScriptServer::kDrop)},
          nullptr, "ESocketError: [10054] Connection reset by peer.",
-         {"Open", "Error [10054] Connection reset by peer."}, {H}},
+         {"Open", "Error [10054] Connection reset by peer."}, {E}},
         {"the server goes away in the middle of the message", Script{.dropInData = 1000},
          [](SmtpClient&, MailMessage& m, Events&) { m.Body.assign(20000, std::string(70, 'm')); },
-         "ESocketError: [1005*", {}, {H, mailFrom, rcpt, "DATA"}},
+         "ESocketError: [1005*", {}, {E, mailFrom, rcpt, "DATA"}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,7 +246,9 @@ TEST(SmtpDialogue, RunsAgainstScriptedServers) {
             EXPECT_EQ(got.substr(0, c.error.size() - 1), c.error.substr(0, c.error.size() - 1)) << got;
             // The failure was announced and nothing was said as if sent.
             ASSERT_FALSE(events.log.empty());
-            EXPECT_EQ(events.log.back().rfind("Error [1005", 0), 0u) << events.log.back();
+            const std::size_t text = c.error.find(": ") + 2;
+            const std::string begins = c.error.substr(text, c.error.size() - 1 - text);
+            EXPECT_EQ(events.log.back().rfind("Error " + begins, 0), 0u) << events.log.back();
             for (const auto& e : events.log) EXPECT_NE(e, "MailSent");
         } else {
             EXPECT_EQ(got, c.error);
@@ -271,6 +318,9 @@ TEST(SmtpDialogue, FailsBeforeTalkingWhenItCannot) {
          "EMessageError: A recipient's address contains a carriage return or line feed.", {}},
         {"a subject with a line break", nobody, [](SmtpClient&, MailMessage& m) { m.setSubject("Hi\nBcc: all@x.org"); },
          "EMessageError: The subject contains a carriage return or line feed.", {}},
+        {"a user name without a password", nobody,
+         [](SmtpClient& c, MailMessage&) { c.setUserName("me"); },
+         "EAuthError: An SMTP user name is set but no SMTP password: give the password, or clear the user name.", {}},
         {"a sender name with a line break", nobody,
          [](SmtpClient&, MailMessage& m) { m.Sender.setName("Me\r\nX-Evil: 1"); },
          "EMessageError: The sender's name contains a carriage return or line feed.", {}},
@@ -343,4 +393,23 @@ TEST(SmtpRealServer, DeliversTheMessageByteForByte) {
     EXPECT_EQ(sink.envelope(),
               "MAIL FROM:reports@example.com\nRCPT TO:webmaster@example.org\nRCPT TO:second@example.org\n"
               "RCPT TO:hidden@example.org\n");
+}
+
+TEST(SmtpAuthMethods, AsTheExtensionLinesOfferThem) {
+    using Methods = std::optional<std::vector<std::string>>;
+    struct Case {
+        const char* name;
+        std::vector<std::string> extensions;
+        Methods methods;
+    } cases[] = {
+        {"no AUTH line", {"SIZE 1000", "STARTTLS", "AUTHORITY x"}, std::nullopt},
+        {"one line", {"8BITMIME", "AUTH PLAIN LOGIN"}, std::vector<std::string>{"PLAIN", "LOGIN"}},
+        {"the older form, in lower case, beside the newer",
+         {"auth=login", "AUTH CRAM-MD5  XOAUTH2"}, std::vector<std::string>{"login", "CRAM-MD5", "XOAUTH2"}},
+        {"AUTH with no method", {"AUTH"}, std::vector<std::string>{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(smtpAuthMethods(c.extensions), c.methods);
+    }
 }

@@ -107,6 +107,16 @@ void SmtpScriptServer::run() {
             if (usual) answer = defaultAnswer(command);
             if (!say(answer)) break;
             if (command == "QUIT" && usual) break;
+            if (command == "STARTTLS" && answer.rfind("2", 0) == 0 && !script_.afterStartTls.empty()) {
+                // The client's bytes are read (a close with bytes unread
+                // would be a reset) until it gives up and closes.
+                char buf[4096];
+                if (script_.afterStartTls != kHold && readable(fd, kWaitMs) && ::recv(fd, buf, sizeof buf, 0) > 0)
+                    sendAll(fd, script_.afterStartTls);
+                while (readable(fd, kWaitMs) && ::recv(fd, buf, sizeof buf, 0) > 0) {
+                }
+                break;
+            }
             if (command != "DATA" || answer.rfind("3", 0) != 0) continue;
             // The message, up to the line that is a single ".".
             bool dropped = false;
@@ -126,10 +136,12 @@ void SmtpScriptServer::run() {
     ::close(fd);
 }
 
-bool SmtpSink::start() {
+bool SmtpSink::start(const std::vector<std::string>& options) {
     port_ = freePort();
     const std::string script = std::string(HALVEX_SOURCE_DIR) + "/tests/core/mail/smtp_sink.py";
-    if (!process_.start({"/usr/bin/python3", script, std::to_string(port_), dir_.path()}, dir_.file("sink.log"), port_)) {
+    std::vector<std::string> argv = {"/usr/bin/python3", script, std::to_string(port_), dir_.path()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    if (!process_.start(argv, dir_.file("sink.log"), port_)) {
         error_ = process_.error();
         return false;
     }
@@ -143,6 +155,8 @@ std::string SmtpSink::waitFor(const std::string& name) {
     }
     return {};
 }
+
+bool SmtpSink::received(int n) const { return fileExists(dir_.file(std::to_string(n) + ".eml")); }
 
 std::string SmtpSink::message(int n) { return waitFor(std::to_string(n) + ".eml"); }
 

@@ -21,6 +21,8 @@ class SmtpScriptServer {
 public:
     // An answer that closes the connection instead of answering.
     static constexpr const char* kDrop = "\x01drop";
+    // What afterStartTls may be: say nothing until the client closes.
+    static constexpr const char* kHold = "\x01hold";
 
     struct Script {
         // Sent as soon as the client connects ("" sends nothing).
@@ -33,6 +35,10 @@ public:
         std::string afterData = "250 queued as 1\r\n";
         // Closes the connection once this many bytes of message have come.
         std::size_t dropInData = std::string::npos;
+        // When not empty: after agreeing to STARTTLS (a 2xx answer), the
+        // server waits for the client's first bytes of TLS, sends these bytes
+        // instead of its own (or, for kHold, nothing), and closes.
+        std::string afterStartTls = {};
     };
 
     explicit SmtpScriptServer(Script script);
@@ -67,8 +73,9 @@ private:
 // it writes each message it takes into a folder of its own.
 class SmtpSink {
 public:
-    // false, with the reason in error(), when it could not be started.
-    bool start();
+    // false, with the reason in error(), when it could not be started;
+    // options as smtp_sink.py takes them ("--starttls", CERT, KEY, ...).
+    bool start(const std::vector<std::string>& options = {});
     std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
     std::uint16_t port() const { return port_; }
     const std::string& error() const { return error_; }
@@ -76,6 +83,9 @@ public:
     // for it to be written. Empty when none came.
     std::string message(int n = 1);
     std::string envelope(int n = 1);
+    // Whether the Nth message has come, now (the server writes it before it
+    // answers the end of the message).
+    bool received(int n = 1) const;
 
 private:
     std::string waitFor(const std::string& name);

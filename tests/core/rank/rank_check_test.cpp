@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/net/net_test_support.h"
+#include "core/net/tls_test_support.h"
 #include "engine_sim/engine_simulator.h"
 #include "engine_sim/result_pages.h"
+#include "engine_sim/tls_front.h"
 #include "support/session.h"
 
 using namespace halvex;
@@ -286,12 +288,12 @@ TEST_F(RankCheckTest, ButtonsWaitWhileACheckRunsAndACloseEndsIt) {
     std::vector<bool> enabled;
     int connects = 0;
     m.HTTP2.OnConnected = [&](int, const std::string&) {
-        for (Button* b : {&m.ranking.rankbtn, &m.ranking.ranktextbtn, &m.ranking.rankhtmlbtn})
+        for (Button* b : {&m.ranking.rankbtn, &m.ranking.ranktextbtn, &m.ranking.rankhtmlbtn, &m.ranking.rankemailbtn})
             enabled.push_back(b->enabled());
         if (++connects == 3) m.stopRankForClose();  // the window is closing
     };
     rank(m, "absent.example", "50");
-    EXPECT_EQ(enabled, std::vector<bool>(9, false));
+    EXPECT_EQ(enabled, std::vector<bool>(12, false));
     EXPECT_FALSE(m.rankcheck.completed());
     // InfoSeek's two pages; Yahoo's first is abandoned as it connects.
     EXPECT_EQ(sim.requestCount(), 2u);
@@ -299,8 +301,38 @@ TEST_F(RankCheckTest, ButtonsWaitWhileACheckRunsAndACloseEndsIt) {
     EXPECT_EQ(m.ranking.check(kYahoo).caption(), "Checking Yahoo results 1 to 50");
     EXPECT_FALSE(m.ranking.lamp(kYahoo).lit());
     EXPECT_EQ(m.ranking.check(kAltaVista).caption(), "Check Alta Vista");
-    for (Button* b : {&m.ranking.rankbtn, &m.ranking.ranktextbtn, &m.ranking.rankhtmlbtn}) EXPECT_TRUE(b->enabled());
-    EXPECT_FALSE(m.ranking.rankemailbtn.enabled());
+    for (Button* b : {&m.ranking.rankbtn, &m.ranking.ranktextbtn, &m.ranking.rankhtmlbtn, &m.ranking.rankemailbtn})
+        EXPECT_TRUE(b->enabled());
+}
+
+// A host entry written with https:// makes that engine's pages https,
+// verified against the CA file: with the test CA the page reads as over
+// http; without it the certificate is not trusted and the page not asked for.
+TEST_F(RankCheckTest, AnHttpsHostEntryFetchesItsPagesOverTls) {
+    halvex::test::TempDir ca;
+    ASSERT_EQ(halvex::test::makeTestCa(ca.path()), "");
+    sim::TlsFront front;
+    front.start(sim.port(), ca.file("valid.pem"), ca.file("valid.key"));
+    s.dir.write("data/hosts.hvx", "[Rank]\r\nis=https://127.0.0.1:" + std::to_string(front.port()) + "/\r\n");
+    s.dir.write("config/init", "HTTPTimeOut=5\nCAFile=" + ca.file("ca.pem") + "\n");
+    MainForm& m = s.start();
+    place(kInfoSeek, 3, "http://www.mysite.example/");
+    only(m, {kInfoSeek});
+    rank(m, "mysite.example", "25");
+    EXPECT_TRUE(s.ui.messages.empty()) << s.ui.messages.front();
+    EXPECT_EQ(m.ranking.check(kInfoSeek).caption(), "Checked InfoSeek");
+    EXPECT_EQ(m.ranking.panel(kInfoSeek).value(), 3);
+    EXPECT_EQ(starts(kInfoSeek), std::vector<int>{0});
+
+    m.options.cafile.setText("");  // the system's trusted certificates
+    rank(m, "mysite.example", "25");
+    EXPECT_EQ(m.ranking.check(kInfoSeek).caption(), "Unable to rank - Try Later");
+    EXPECT_EQ(m.ranking.panel(kInfoSeek).value(), 0);
+    ASSERT_EQ(s.ui.messages.size(), 3u);  // each of the three attempts
+    for (const std::string& message : s.ui.messages)
+        EXPECT_EQ(message.rfind("Error   : 161: The certificate of 127.0.0.1 is not trusted (", 0), 0u) << message;
+    EXPECT_EQ(starts(kInfoSeek), std::vector<int>{0});
+    front.stop();
 }
 
 TEST_F(RankCheckTest, SearchInformationNamesTheLycosProHostInUse) {

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "core/mail/smtp_test_server.h"
 #include "engine_sim/engine_simulator.h"
 #include "engine_sim/result_pages.h"
 #include "support/cli_run.h"
@@ -57,6 +58,47 @@ TEST(RankCli, PrintsEachTickedEnginesStatusAndPosition) {
     EXPECT_NE(report.find("Yahoo*                53\r\n"), std::string::npos);
     EXPECT_NE(report.find("Alta Vista            Not Found\r\n"), std::string::npos);
     EXPECT_EQ(report.find("Infoseek"), std::string::npos);
+    sim.stop();
+}
+
+// --email-report presses "EMAIL Report" after the check and sends the
+// ranking report; the window's status texts go to standard error.
+TEST(RankCli, MailsTheRankingReport) {
+    EngineSimulator sim;
+    sim.start();
+    auto is = halvex::sim::defaultResults("is");
+    is[6] = "http://www.mysite.example/";
+    sim.setResults("is", is);
+    SmtpSink sink;
+    ASSERT_TRUE(sink.start()) << sink.error();
+    Base b;
+    b.rankAt(sim);
+    b.dir.write("config/Tolvane/Halvex/init", "SMTPServer=" + sink.server() + "\nEMAILaddr=reports@example.com\nGoldName=Acme\n");
+    const std::vector<std::string> rank = {"rank", "--site", "mysite.example", "--phrase", "web tools", "--depth", "25",
+                                           "--engines", "is,yh", "--email-report", "boss@example.org"};
+    CliRun r = b.run(rank);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Checked Yahoo\nOpening Connection\nPreparing Message\nSending Mail\nMail Sent\n"
+                         "Closing Connection\nConnection Closed\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(sink.envelope(), "MAIL FROM:reports@example.com\nRCPT TO:boss@example.org\n");
+    const std::string mail = sink.message();
+    for (const char* line : {"\r\n\r\n\r\n\r\nAcme Website Ranking Report\r\n",
+                             "\r\nUsing Keywords       : web+tools\r\n", "\r\nSearched in top      : 25 Results\r\n",
+                             "\r\nInfoseek              7\r\nYahoo*                Not Found*\r\n\r\n",
+                             "\r\nSite Submissions by Acme\r\n"})
+        EXPECT_NE(mail.find(line), std::string::npos) << line << mail;
+
+    // A server that is not there: the window's texts, the failure, status 1.
+    b.dir.write("config/Tolvane/Halvex/init",
+                "SMTPServer=127.0.0.1:" + std::to_string(freePort()) + "\nEMAILaddr=reports@example.com\n");
+    r = b.run(rank);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Checked Yahoo\nOpening Connection\nError Sending Mail\nhalvex: [10061] Connection refused.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "Checked InfoSeek\t7\nChecked Yahoo\t0\n");
     sim.stop();
 }
 

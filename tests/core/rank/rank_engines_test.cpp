@@ -107,3 +107,25 @@ TEST(RankHosts, SectionsOfTheHostsFileOverTheCompiledInOnes) {
     EXPECT_EQ(h.lookup[kAltaVista], "look.example:81");
     EXPECT_EQ(h.lookup[kInfoSeek], "www.infoseek.com");  // the sections stay apart
 }
+
+// A host entry may name its scheme: https:// makes the engine's addresses
+// https, for the result pages and the lookup alike.
+TEST(HostAddress, AnEntryWrittenWithItsSchemeKeepsIt) {
+    struct Case {
+        const char* entry;
+        const char* expected;
+    } cases[] = {
+        {"search.example", "http://search.example"},
+        {"127.0.0.1:8443", "http://127.0.0.1:8443"},
+        {"https://search.example", "https://search.example"},
+        {"HTTPS://search.example:8443/", "HTTPS://search.example:8443"},
+        {"http://search.example//", "http://search.example"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(hostAddress(c.entry), c.expected);
+    }
+    EXPECT_EQ(lookupAddress(kYahoo, "https://h:8443", "x y"), "https://h:8443/search?p=x y");
+    EXPECT_EQ(rankPageAddress(kWebCrawler, "https://h", "a+b", 50, false),
+              "https://h/cgi-bin/WebQuery?search=a+b&src=wc_more&perPage=50&start=50");
+}
