@@ -227,6 +227,7 @@ void MainForm::readSettings() {
     }
     settingsRead_ = true;
     settingsAtStart_ = settingValues();
+    showRankDefinitionProblems();
 }
 
 std::vector<std::string> MainForm::settingValues() {

@@ -13,10 +13,29 @@ RankingTab::RankingTab(Form& form)
     // Every engine is checked unless the person unticks it.
     for (int i = 0; i < kRankEngines; ++i) check(i).setChecked(true);
     rankbtn.setHint("Start the ranking process.");
+    rankenginesbtn.setHint("The engines of data/rank and their API keys.");
+    schedulebtn.setHint("Check this site every day at a set time.");
     rankmemo.setVisible(false);
     rankmemo.setWordWrap(false);
     // E-mail reports need the mail client, which this build does not have.
     rankemailbtn.setEnabled(false);
+}
+
+RankingTab::MoreRow::MoreRow(Form& f, int number, const std::string& name)
+    : engine(name),
+      check(f, "morecb" + std::to_string(number), "Check " + name),
+      lamp(f, "moreled" + std::to_string(number)),
+      panel(f, "moredigit" + std::to_string(number)) {}
+
+RankingTab::MoreRow& RankingTab::addMoreEngine(const std::string& engine) {
+    more.push_back(std::make_unique<MoreRow>(f, static_cast<int>(more.size()) + 1, engine));
+    return *more.back();
+}
+
+RankingTab::MoreRow* RankingTab::moreRow(std::string_view engine) {
+    for (auto& r : more)
+        if (r->engine == engine) return r.get();
+    return nullptr;
 }
 
 SearchTab::SearchTab(Form& form)
