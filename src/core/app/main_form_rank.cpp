@@ -107,9 +107,13 @@ std::string MainForm::rankEngineListProblem(const std::string& list) const {
         const std::size_t comma = list.find(',', start);
         const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (rankEngineByKey(name) < 0 && !rankcheck.definition(name)) {
-            std::string known = "is, yh, av, aol, ly, ex, hb, wc";
-            for (const RankDefinition& d : rankcheck.definitions()) known += ", " + d.name;
-            return "unknown engine '" + name + "' (give " + known + ")";
+            std::vector<std::string> known;
+            for (const RankEngineInfo& e : rankEngines()) known.push_back(e.key);
+            for (const RankDefinition& d : rankcheck.definitions()) known.push_back(d.name);
+            std::string give;
+            for (std::size_t i = 0; i < known.size(); ++i)
+                give += (i == 0 ? "" : i + 1 == known.size() ? " or " : ", ") + known[i];
+            return "unknown engine '" + name + "' (give " + give + ")";
         }
         if (comma == std::string::npos) return {};
         start = comma + 1;

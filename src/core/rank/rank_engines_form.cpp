@@ -76,9 +76,9 @@ void RankEnginesForm::testbtnClick() {
     const RankDefinition* d = check_.definition(selected());
     if (!d) return;
     testresult.setCaption("Testing " + d->name + "...");
-    const RankCheck::PageTest t = check_.testPage(*d, keys_.key(d->name), phraseedit.text(), timeoutMs_);
+    lastTest = check_.testPage(*d, keys_.key(d->name), phraseedit.text(), timeoutMs_);
     englistClick();
-    testresult.setCaption(t.message);
+    testresult.setCaption(lastTest.message);
 }
 
 }  // namespace halvex

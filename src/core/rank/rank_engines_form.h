@@ -7,10 +7,10 @@
 
 #include "forms/control.h"
 #include "forms/form.h"
+#include "rank/rank_check.h"
 
 namespace halvex {
 
-class RankCheck;
 class RankKeys;
 
 class RankEnginesForm : public Form {
@@ -35,6 +35,8 @@ public:
     void savekeybtnClick();
     void clearkeybtnClick();
     void testbtnClick();
+    // What the last "Test" found.
+    RankCheck::PageTest lastTest;
 
     // The line the list and the cli show for an engine: its format, and
     // whether it needs a key and has one.

@@ -38,6 +38,12 @@ RankingTab::MoreRow* RankingTab::moreRow(std::string_view engine) {
     return nullptr;
 }
 
+bool RankingTab::holdsMore(const Control* c) const {
+    for (const auto& r : more)
+        if (c == &r->check || c == &r->lamp || c == &r->panel) return true;
+    return false;
+}
+
 SearchTab::SearchTab(Form& form)
     : f(form), radios_{&isradio, &yahooradio, &avradio, &lycosradio, &aolradio, &exciteradio, &hbradio, &wcradio} {
     for (RadioButton* r : radios_) r->setHint("Select a search engine for this lookup.");

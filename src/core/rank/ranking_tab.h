@@ -76,6 +76,8 @@ struct RankingTab {
     MoreRow& addMoreEngine(const std::string& engine);
     // The row of the engine of that name, or null.
     MoreRow* moreRow(std::string_view engine);
+    // Whether the control is one of the rows' (which live apart from the tab).
+    bool holdsMore(const Control* c) const;
     // What the check has to say about the engines' keys, or nothing.
     Label morestatus{f, "morestatus"};
     Button rankenginesbtn{f, "rankenginesbtn", "Rank &Engines..."};

@@ -8,6 +8,7 @@
 
 #include "fileio/file_lock.h"
 #include "fileio/files.h"
+#include "settings/owner_only.h"
 #include "util/errors.h"
 #include "util/text.h"
 
@@ -225,6 +226,17 @@ void SettingsStore::save() {
         out += '=';
         appendEscaped(out, e.value);
         out += '\n';
+    }
+    // A new settings file is its owner's alone, so that secrets may be
+    // kept in it; the writer keeps the mode of the file it replaces.
+    if (!fileExists(path_)) {
+        try {
+            requireOwnerOnlyFile(path_);
+        } catch (const FileError&) {
+            throw;
+        } catch (const AppError&) {
+            // Not ours alone (made by another process meanwhile): written as it is.
+        }
     }
     writeFileAtomic(path_, out, WriteFailure::CannotCreate);
 }
