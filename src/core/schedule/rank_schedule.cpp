@@ -270,7 +270,9 @@ std::string Scheduler::add(const RankSchedule& s, const std::string& cli, const 
     writeFileAtomic(service, rankServiceUnit(s, cli, baseDir));
     writeFileAtomic(timer, rankTimerUnit(s));
 
-    std::string said = "The rank check " + s.name + " runs daily at " + s.daily + ", next on " +
+    char at[8];
+    std::snprintf(at, sizeof at, "%02d:%02d", h, m);
+    std::string said = "The rank check " + s.name + " runs daily at " + at + ", next on " +
                        nextDailyRun(h, m, std::time(nullptr)) + ".";
     std::string output;
     if (!userSystemctl({"daemon-reload"}, output))

@@ -24,10 +24,11 @@ inline std::string shellQuote(const std::string& s) {
 }
 
 // env holds "NAME=value" settings for the child only; shellPrefix runs in
-// the child's shell first (e.g. "ulimit -f 8;").
+// the child's shell first (e.g. "ulimit -f 8;"); input is its standard input.
 inline CliRun runCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                     const std::string& shellPrefix = {}) {
+                     const std::string& shellPrefix = {}, const std::string& input = {}) {
     TempDir capture;
+    capture.write("in", input);
     std::string cmd = shellPrefix;
     for (const std::string& e : env) {
         auto eq = e.find('=');
@@ -35,7 +36,7 @@ inline CliRun runCli(const std::vector<std::string>& args, const std::vector<std
     }
     cmd += shellQuote(HALVEX_CLI_PATH);
     for (const std::string& a : args) cmd += " " + shellQuote(a);
-    cmd += " </dev/null >" + shellQuote(capture.file("out")) + " 2>" + shellQuote(capture.file("err"));
+    cmd += " <" + shellQuote(capture.file("in")) + " >" + shellQuote(capture.file("out")) + " 2>" + shellQuote(capture.file("err"));
     CliRun r;
     int rc = std::system(cmd.c_str());
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
