@@ -450,8 +450,10 @@ RankCheck::PageTest RankCheck::testPage(const RankDefinition& d, const std::stri
             }
             error = scan.error;
         }
-    } else {
-        noteAnswer(d, error);
+    } else if (noteAnswer(d, error)) {
+        const std::string state = keyState(d.name);
+        t.message = d.name + ": " + (state.rfind("refused", 0) == 0 ? "the API key was " + state : state) + ".";
+        return t;
     }
     t.message = d.name + ": " + error;
     return t;
