@@ -82,7 +82,6 @@ QWidget* buildRankingTab(ControlPlacer& p, RankingTab& t) {
     auto* status = p.get<QLabel>(t.morestatus);
     status->setWordWrap(true);
     moreRows->addWidget(status, r, 0, 1, 3);
-    more->setVisible(!t.more.empty());
     rows->addWidget(more, kRankEngines, 0, 1, 3);
 
     auto* buttons = new QVBoxLayout;

@@ -14,6 +14,7 @@ RankingTab::RankingTab(Form& form)
     for (int i = 0; i < kRankEngines; ++i) check(i).setChecked(true);
     rankbtn.setHint("Start the ranking process.");
     rankenginesbtn.setHint("The engines of data/rank and their API keys.");
+    moreengines.setVisible(false);  // until an engine of data/rank has a row
     schedulebtn.setHint("Check this site every day at a set time.");
     rankmemo.setVisible(false);
     rankmemo.setWordWrap(false);
@@ -29,6 +30,7 @@ RankingTab::MoreRow::MoreRow(Form& f, int number, const std::string& name)
 
 RankingTab::MoreRow& RankingTab::addMoreEngine(const std::string& engine) {
     more.push_back(std::make_unique<MoreRow>(f, static_cast<int>(more.size()) + 1, engine));
+    moreengines.setVisible(true);
     return *more.back();
 }
 
