@@ -304,17 +304,18 @@ void RankCheck::checkMore(std::size_t row, int depth, const std::string& site) {
     MoreResult result;
     result.engine = d.name;
     const std::string key = keyOf ? keyOf(d.name) : std::string();
-    auto give_up = [&](const std::string& why) {
+    auto give_up = [&](const std::string& why, bool answered) {
         r.lamp.setLit(false);
         r.check.setCaption(kUnable);
         r.panel.setValue(0);
         result.outcome = MoreResult::Outcome::Failed;
         result.error = why;
+        if (answered) result.page = tab_.rankmemo.text().substr(0, kMaxKeptPageBytes);
         moreResults_.push_back(result);
     };
     if (d.needsKey && key.empty()) {
         noteMore(d.name + " needs an API key: enter it under \"Rank Engines...\".");
-        give_up("no API key");
+        give_up("no API key", false);
         return;
     }
 
@@ -338,7 +339,7 @@ void RankCheck::checkMore(std::size_t row, int depth, const std::string& site) {
                 noteMore(d.name + ": " + state + " for the API key; try later.");
             else
                 noteMore(d.name + ": " + error);
-            give_up(error);
+            give_up(error, !tab_.rankmemo.text().empty());
             return;
         }
         ++result.pages;
@@ -348,7 +349,10 @@ void RankCheck::checkMore(std::size_t row, int depth, const std::string& site) {
             // Nothing the definition knows as a result: on the first page
             // the engine has blocked the request or changed its page; later,
             // the list has ended.
-            if (offset == 0) result.outcome = MoreResult::Outcome::Blocked;
+            if (offset == 0) {
+                result.outcome = MoreResult::Outcome::Blocked;
+                result.page = tab_.rankmemo.text().substr(0, kMaxKeptPageBytes);
+            }
             break;
         }
         // The same page again: the engine does not page as asked.

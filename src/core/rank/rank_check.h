@@ -105,7 +105,11 @@ public:
         int position = 0;  // Found: where
         int pages = 0;     // pages that came back
         std::string error;  // Failed: why (never holding the key)
+        // Blocked or Failed after an answer came: the page box then, at most
+        // kMaxKeptPageBytes, so what came back can be seen later.
+        std::string page;
     };
+    static constexpr std::size_t kMaxKeptPageBytes = 1024 * 1024;
     const std::vector<MoreResult>& moreResults() const { return moreResults_; }
 
     // What this session knows of an engine's key: empty, or why it was not

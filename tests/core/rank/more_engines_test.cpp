@@ -132,6 +132,9 @@ TEST_F(MoreEnginesTest, EachDefinitionIsPagedAsItSaysAndCountedAsTheEightAre) {
         ASSERT_EQ(m.rankcheck.moreResults().size(), 1u);
         EXPECT_EQ(m.rankcheck.moreResults()[0].outcome, c.outcome);
         EXPECT_EQ(m.rankcheck.moreResults()[0].pages, static_cast<int>(c.starts.size()));
+        // What came back is kept where the engine blocked, for a look later.
+        EXPECT_EQ(m.rankcheck.moreResults()[0].page.find("No more documents") != std::string::npos,
+                  c.outcome == Outcome::Blocked);
         for (const auto& q : sim.requests()) EXPECT_NE(q.target.find("?q=web+tools&"), std::string::npos) << q.target;
         EXPECT_TRUE(s->ui.messages.empty());
     }
@@ -247,6 +250,7 @@ TEST_F(MoreEnginesTest, AHugeAnswerIsReadNoFurtherThanItsLimit) {
         EXPECT_EQ(m.ranking.more.at(0)->panel.value(), c.panel);
         EXPECT_EQ(m.rankcheck.moreResults().at(0).error, c.error);
         EXPECT_LE(m.ranking.rankmemo.text().size(), RankCheck::kMaxMoreBodyBytes + 4096);
+        EXPECT_EQ(m.rankcheck.moreResults().at(0).page.size(), c.json ? RankCheck::kMaxKeptPageBytes : 0u);
     }
 }
 
