@@ -13,4 +13,7 @@ clang++ "${flags[@]}" fuzz/smtp_reply_fuzz.cpp src/core/mail/smtp_reply.cpp -o "
 clang++ "${flags[@]}" fuzz/zip_scan_fuzz.cpp src/core/update/zip_scan.cpp -o "$out/zip_scan_fuzz"
 clang++ "${flags[@]}" -I/usr/include/libxml2 fuzz/sitemap_fuzz.cpp src/core/indexnow/sitemap_reader.cpp \
   src/core/indexnow/web_url.cpp "${common[@]}" -lxml2 -lz -o "$out/sitemap_fuzz"
-echo "built: $out/ini_fuzz $out/settings_fuzz $out/smtp_reply_fuzz $out/zip_scan_fuzz $out/sitemap_fuzz"
+clang++ "${flags[@]}" fuzz/rank_results_fuzz.cpp src/core/rank/result_scan.cpp src/core/rank/find_site.cpp \
+  src/core/rank/rank_definition.cpp src/core/rank/rank_engines.cpp src/core/ini/ini_store.cpp "${common[@]}" \
+  -o "$out/rank_results_fuzz"
+echo "built: $out/ini_fuzz $out/settings_fuzz $out/smtp_reply_fuzz $out/zip_scan_fuzz $out/sitemap_fuzz $out/rank_results_fuzz"

@@ -10,8 +10,9 @@
 #                directory and keep the simulator serving until Ctrl-C
 #   --submit     submit the demo site to every demo engine with halvex-cli,
 #                print the outcome, the error log and what the engines received
-#   --rank       check the demo site's rank in the eight search engines (all
-#                played by the simulator) with halvex-cli, depth 100
+#   --rank       check the demo site's rank in the eight search engines and
+#                two engines of data/rank (all played by the simulator) with
+#                halvex-cli, depth 100
 #   --indexnow   give a site served by the simulator an IndexNow key and key
 #                file, and send its sitemap to the simulator's IndexNow
 #                endpoint with halvex-cli
@@ -32,7 +33,7 @@ case "${1:-}" in
   --submit) mode=submit ;;
   --rank) mode=rank ;;
   --indexnow) mode=indexnow ;;
-  -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "demo.sh: unknown option '$1' (try --help)" >&2; exit 2 ;;
 esac
 if [ "$mode" = auto ]; then
@@ -64,7 +65,8 @@ mkdir -p "$demo/site"
 "$sim" --site-root "$demo/site" --indexnow-ca "$demo/tls/ca.pem" --port-file "$demo/engine-sim.port" --log "$demo/engine-sim.log" \
   --tls-cert "$demo/tls/valid.pem" --tls-key "$demo/tls/valid.key" --tls-port-file "$demo/engine-sim-tls.port" \
   --place "is:7:$demo_site" --no-results yh --place "av:23:$demo_site" --place "aol:53:$demo_site" \
-  --place "ly:120:$demo_site" --place "ex:3:$demo_site" --place "wc:88:${demo_site}about.html" >/dev/null &
+  --place "ly:120:$demo_site" --place "ex:3:$demo_site" --place "wc:88:${demo_site}about.html" \
+  --place "html:12:$demo_site" --place "json:31:$demo_site" >/dev/null &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
@@ -175,13 +177,33 @@ hcli errorlog clear >/dev/null 2>&1
 init="$XDG_CONFIG_HOME/Tolvane/Halvex/init"
 mkdir -p "$(dirname "$init")"
 { grep -v -i '^FirstTime=' "$init" 2>/dev/null || true; echo "FirstTime=0"; } > "$init.new" && mv "$init.new" "$init"
+chmod 600 "$init"  # API keys are kept only in a file of its owner alone
+
+# Two rank engines of data files at the simulator: the shipped HTML example
+# on the simulator's port, and a JSON API with the simulator's key.
+sed "s#http://127.0.0.1:[0-9]*/#$sim_url/#" "$src/data/rank/example-html.hvx" > "$demo/data/rank/example-html.hvx"
+{
+  echo "[Engine]"
+  echo "URL=$sim_url/api/v1/web/search?q={phrase}&count={size}&offset={page}"
+  echo "PAGESIZE=20"
+  echo "MAXDEPTH=200"
+  echo "FORMAT=JSON"
+  echo "KEY=yes"
+  echo "[JSON]"
+  echo "RESULTS=/web/results"
+  echo "URLFIELD=url"
+  echo "[Headers]"
+  echo "X-Subscription-Token={key}"
+} | crlf > "$demo/data/rank/demo-api.hvx"
+echo halvex-demo-key | hcli rank-engines key demo-api - 2>/dev/null
 
 # --- run --------------------------------------------------------------------
 case "$mode" in
   gui)
     echo "Starting Halvex on $demo. On the Engines tab load the engine list \"Demo Engines\""
     echo "(or \"Select All Engines\"), then press \"Submit!\" on the Submit tab. On the Ranking"
-    echo "tab enter www.halvex-demo.example and a phrase, then press \"Rank Site\"."
+    echo "tab enter www.halvex-demo.example and a phrase, tick the \"More engines\" you like,"
+    echo "then press \"Rank Site\"."
     (cd "$demo" && "$gui" --base "$demo")
     ;;
   submit)
@@ -195,7 +217,7 @@ case "$mode" in
     ;;
   rank)
     hcli rank --site www.halvex-demo.example --phrase "halvex demo" --depth 100 \
-      --text-report "$demo/reports/ranking.txt" || true
+      --engines is,yh,av,aol,ly,ex,hb,wc,example-html,demo-api --text-report "$demo/reports/ranking.txt" || true
     echo
     echo "== the text ranking report ($demo/reports/ranking.txt)"
     cat "$demo/reports/ranking.txt"
@@ -235,6 +257,8 @@ until you press Ctrl-C here. In another terminal:
   '$cli' --base '$demo' submit --engines 'list:Demo Engines'
   '$cli' --base '$demo' errorlog view
   '$cli' --base '$demo' rank --site www.halvex-demo.example --phrase 'halvex demo' --depth 100
+  '$cli' --base '$demo' rank --site www.halvex-demo.example --phrase 'halvex demo' --engines example-html,demo-api
+  '$cli' --base '$demo' rank-engines test demo-api --phrase 'halvex demo'
   tail -f '$demo/engine-sim.log'
 
 Reports of each run go to $demo/reports/.

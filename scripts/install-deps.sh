@@ -13,5 +13,5 @@ $SUDO apt-get install -y \
   nlohmann-json3-dev libxml2-dev zlib1g-dev \
   xvfb xauth x11-utils imagemagick fonts-dejavu-core \
   nginx-light tinyproxy curl ca-certificates openssl \
-  python3 python3-aiosmtpd zip unzip \
+  python3 python3-aiosmtpd zip unzip nlohmann-json3-dev \
   xdg-utils dpkg-dev lintian desktop-file-utils appstream librsvg2-bin

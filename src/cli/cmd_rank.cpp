@@ -1,5 +1,7 @@
 // rank: a rank check from the command line, through the Ranking tab.
-#include <map>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <ostream>
 
 #include "app/main_form.h"
@@ -40,39 +42,36 @@ int runRank(Context& ctx, const std::vector<std::string>& args) {
     ScriptedUi& ui = *ctx.ui;
     RankingTab& t = m.ranking;
     if (haveEngines) {
-        bool ticked[kRankEngines] = {};
-        std::size_t start = 0;
-        for (;;) {
-            std::size_t comma = engines.find(',', start);
-            std::string key = engines.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            int e = rankEngineByKey(key);
-            if (e < 0) return usageError(ctx, "unknown engine '" + key + "' (give is, yh, av, aol, ly, ex, hb or wc)");
-            ticked[e] = true;
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
-        for (int i = 0; i < kRankEngines; ++i) t.check(i).setChecked(ticked[i]);
+        if (std::string problem = m.rankEngineListProblem(engines); !problem.empty()) return usageError(ctx, problem);
+        m.tickRankEngines(engines);
     }
     t.sitetorankedit.setText(site);
     t.keyphraseedit.setText(phrase);
     if (haveDepth) t.depthedit.setText(depth);
 
-    // Progress: the engines' status lines as they change.
-    std::map<int, int> listeners;
-    for (int i = 0; i < kRankEngines; ++i) {
-        CheckBox& cb = t.check(i);
-        listeners[i] = cb.subscribe([&ctx, &cb, last = cb.caption()]() mutable {
-            if (cb.caption() == last) return;
-            last = cb.caption();
-            *ctx.err << last << std::endl;
-        });
-    }
+    // Progress: the engines' status lines as they change, and what the
+    // check says of the engines' keys.
+    std::vector<std::pair<Control*, int>> listeners;
+    auto watch = [&](Control& c, std::function<std::string()> text) {
+        listeners.emplace_back(&c, c.subscribe([&ctx, text, last = text()]() mutable {
+            std::string now = text();
+            if (now == last) return;
+            last = now;
+            if (!now.empty()) *ctx.err << now << std::endl;
+        }));
+    };
+    for (int i = 0; i < kRankEngines; ++i) watch(t.check(i), [&cb = t.check(i)] { return cb.caption(); });
+    for (auto& row : t.more) watch(row->check, [&cb = row->check] { return cb.caption(); });
+    watch(t.morestatus, [&l = t.morestatus] { return l.caption(); });
     t.rankbtn.click();
-    for (auto [i, id] : listeners) t.check(i).unsubscribe(id);
+    for (auto [c, id] : listeners) c->unsubscribe(id);
     if (!m.rankcheck.completed()) return kExitFailed;
 
     for (int i = 0; i < kRankEngines; ++i)
         if (t.check(i).checked()) *ctx.out << t.check(i).caption() << "\t" << t.panel(i).value() << "\n";
+    // Then the engines of data/rank, by name.
+    for (const auto& row : t.more)
+        if (row->check.checked()) *ctx.out << row->engine << "\t" << row->panel.value() << "\n";
     ctx.out->flush();
 
     int rc = kExitOk;
@@ -107,7 +106,9 @@ CommandRegistration reg({"rank",
                          "                      100; above 500: 500)\n"
                          "  --engines LIST      a comma-separated subset of is,yh,av,aol,ly,ex,hb,wc\n"
                          "                      (InfoSeek, Yahoo, Alta Vista, AOL NetFind, Lycos, Excite,\n"
-                         "                      HotBot, WebCrawler); default: all eight\n"
+                         "                      HotBot, WebCrawler) and the engines of data/rank, named\n"
+                         "                      by file name without .hvx (see rank-engines); default:\n"
+                         "                      the eight\n"
                          "  --text-report FILE  afterwards, save the text ranking report to FILE\n"
                          "  --html-report FILE  afterwards, save the HTML ranking report to FILE\n"
                          "  --email-report ADDRESS\n"
@@ -117,7 +118,8 @@ CommandRegistration reg({"rank",
                          "\n"
                          "The engines' status lines go to standard error as they change. Afterwards\n"
                          "standard output has one line per engine checked, in the order above: its\n"
-                         "status line, a tab, and its position (0: not found). The search hosts are\n"
+                         "status line, a tab, and its position (0: not found); then one line per\n"
+                         "engine of data/rank: its name, a tab and its position. The search hosts are\n"
                          "those of data/hosts.hvx, section [Rank] (an entry written https://HOST[:PORT]\n"
                          "is searched over https, verified against the CAFile setting); each page's\n"
                          "time-out is the stored HTTPTimeOut setting. Exit status 0 when the check ran\n"

@@ -19,6 +19,9 @@
 #include "email_report_view.h"
 #include "forms/control.h"
 #include "mail/email_report.h"
+#include "rank/rank_engines_form.h"
+#include "rank_engines_view.h"
+#include "schedule/schedule_form.h"
 #include "splash.h"
 #include "submit/autobatch_form.h"
 #include "submit/error_log.h"
@@ -132,6 +135,8 @@ FormView::FormView(Form& form, QWidget* parent, std::unique_ptr<Form> owned)
     else if (auto* mail = dynamic_cast<EmailReportForm*>(&form)) layoutEmailReport(*this, placer_, *mail);
     else if (auto* update = dynamic_cast<GetengForm*>(&form)) layoutUpdateWindow(*update, placer_, this);
     else if (auto* log = dynamic_cast<LogViewForm*>(&form)) layoutLog(*log);
+    else if (auto* engines = dynamic_cast<RankEnginesForm*>(&form)) layoutRankEngines(*this, placer_, *engines);
+    else if (auto* schedule = dynamic_cast<ScheduleForm*>(&form)) layoutSchedule(*this, placer_, *schedule);
     else layoutGeneric();
     chooseDefaultButton();
     // The form's width; its height unless the layout needs less (a viewer,

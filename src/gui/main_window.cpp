@@ -54,7 +54,7 @@ std::vector<std::vector<Control*>> MainWindow::tabControls(MainForm& m) {
         if (inside(c, m.submit)) return 2;
         if (inside(c, m.pagebuilder)) return 3;
         if (inside(c, m.searchtab)) return 4;
-        if (inside(c, m.ranking)) return 5;
+        if (inside(c, m.ranking) || m.ranking.holdsMore(c)) return 5;
         if (inside(c, m.options)) return 6;
         return -1;
     };

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +61,29 @@ QWidget* buildRankingTab(ControlPlacer& p, RankingTab& t) {
         rows->addWidget(p.widget(t.panel(i)), i, 2);
     }
 
+    // Below them, the engines of data/rank in rows of the same form, in a
+    // group of their own with what the check says of their keys.
+    auto* more = p.group(t.moreengines);
+    auto* moreRows = new QGridLayout(more);
+    moreRows->setColumnStretch(0, 1);
+    int r = 0;
+    for (auto& row : t.more) {
+        auto* check = p.get<QCheckBox>(row->check);
+        check->setMinimumWidth(check->fontMetrics().horizontalAdvance("Checking " + QString::fromStdString(row->engine) +
+                                                                      " results 491 to 500") +
+                               32);
+        moreRows->addWidget(check, r, 0);
+        QWidget* lamp = p.widget(row->lamp);
+        lamp->setFixedSize(14, 22);
+        moreRows->addWidget(lamp, r, 1);
+        moreRows->addWidget(p.widget(row->panel), r, 2);
+        ++r;
+    }
+    auto* status = p.get<QLabel>(t.morestatus);
+    status->setWordWrap(true);
+    moreRows->addWidget(status, r, 0, 1, 3);
+    rows->addWidget(more, kRankEngines, 0, 1, 3);
+
     auto* buttons = new QVBoxLayout;
     auto* rank = p.get<QPushButton>(t.rankbtn);
     QFont bold = rank->font();
@@ -72,6 +96,13 @@ QWidget* buildRankingTab(ControlPlacer& p, RankingTab& t) {
     auto* info = p.get<QPushButton>(t.FlatButton5);
     info->setIcon(info->style()->standardIcon(QStyle::SP_MessageBoxInformation));
     buttons->addWidget(info);
+    // The engines of data/rank and their keys; checks that run daily.
+    auto* engines = p.get<QPushButton>(t.rankenginesbtn);
+    engines->setIcon(engines->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    buttons->addWidget(engines);
+    auto* schedule = p.get<QPushButton>(t.schedulebtn);
+    schedule->setIcon(schedule->style()->standardIcon(QStyle::SP_BrowserReload));
+    buttons->addWidget(schedule);
     buttons->addStretch(1);
     for (Button* b : {&t.ranktextbtn, &t.rankhtmlbtn, &t.rankemailbtn}) buttons->addWidget(p.widget(*b));
 

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -123,6 +124,71 @@ TEST_F(RankingTabTest, RankSiteShowsEachEnginesPositionAndDebugShowsThePage) {
     // A button pressed by its accelerator shows itself pressed for a moment first.
     EXPECT_TRUE(QTest::qWaitFor([&] { return memo->isVisible(); }, 5000));
     EXPECT_TRUE(memo->toPlainText().contains("Result 53 of the search"));
+}
+
+}  // namespace
+
+namespace {
+
+// The engines of data/rank: their rows under the eight, ticked with the
+// mouse, checked after them; and the "Rank Engines" window with its key
+// typed unseen and "Test".
+TEST_F(RankingTabTest, MoreEnginesAreRowsOfTheirOwnAndTheirWindowTestsAKey) {
+    const std::string at = "http://127.0.0.1:" + std::to_string(sim.port());
+    base.write("data/rank/web.hvx",
+               QByteArray::fromStdString("[Engine]\r\nURL=" + at +
+                                         "/html/search?q={phrase}&first={start}&n={size}\r\nPAGESIZE=10\r\n"
+                                         "FORMAT=HTML\r\n[HTML]\r\nENTRY=<li class=\"result\">\r\nEND=\"\r\n"));
+    base.write("data/rank/api.hvx",
+               QByteArray::fromStdString("[Engine]\r\nURL=" + at +
+                                         "/api/v1/web/search?q={phrase}&count={size}&offset={page}\r\nPAGESIZE=20\r\n"
+                                         "FORMAT=JSON\r\nKEY=yes\r\n[JSON]\r\nRESULTS=/web/results\r\nURLFIELD=url\r\n"
+                                         "[Headers]\r\nX-Subscription-Token={key}\r\n"));
+    place("html", 14);
+    place("json", 3);
+    open();
+    widget<QTabWidget>("PageControl1")->setCurrentIndex(5);
+    for (int i = 0; i < kRankEngines; ++i) form->ranking.check(i).setChecked(false);
+    // api sorts first: morecb1 is api, morecb2 is web.
+    EXPECT_TRUE(widget("moreengines")->isVisible());
+    EXPECT_EQ(widget<QCheckBox>("morecb1")->text(), "Check api");
+    EXPECT_FALSE(widget<QCheckBox>("morecb2")->isChecked());
+    for (const char* on : {"morecb1", "morecb2"}) {
+        auto* box = widget<QCheckBox>(on);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+    }
+    QTest::keyClicks(widget<QComboBox>("sitetorankedit")->lineEdit(), "mysite.example");
+    QTest::keyClicks(widget<QLineEdit>("keyphraseedit"), "web tools");
+
+    // Without its key the API is not asked at all.
+    test::ModalAnswerer answer;
+    QTest::mouseClick(widget<QPushButton>("rankbtn"), Qt::LeftButton);
+    EXPECT_EQ(widget<QCheckBox>("morecb1")->text(), "Unable to rank - Try Later");
+    EXPECT_EQ(widget<QLabel>("morestatus")->text(), "api needs an API key: enter it under \"Rank Engines...\".");
+    EXPECT_EQ(widget<QCheckBox>("morecb2")->text(), "Checked web");
+    EXPECT_EQ(widget<LedNumberWidget>("moredigit2")->digits(), " 14");
+
+    // The key, typed into the window unseen; "Test" reads the first page.
+    answer.onWindow = [&](QWidget* w) {
+        if (w->objectName() != "Trankengines") return;
+        answer.onWindow = nullptr;
+        auto* key = w->findChild<QLineEdit*>("keyedit");
+        EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(key, sim::kDefaultApiKey);
+        QTest::mouseClick(w->findChild<QPushButton*>("savekeybtn"), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton*>("testbtn"), Qt::LeftButton);
+        EXPECT_EQ(w->findChild<QLabel*>("testresult")->text(), "api: 20 results on the first page.");
+        EXPECT_TRUE(key->text().isEmpty());
+        QTest::mouseClick(w->findChild<QPushButton*>("closebtn"), Qt::LeftButton);
+    };
+    QTest::mouseClick(widget<QPushButton>("rankenginesbtn"), Qt::LeftButton);
+    EXPECT_TRUE(answer.messages.isEmpty()) << answer.messages.join("|").toStdString();
+    EXPECT_EQ(settings.value("RankKey.api"), std::optional<std::string>(sim::kDefaultApiKey));
+
+    QTest::mouseClick(widget<QPushButton>("rankbtn"), Qt::LeftButton);
+    EXPECT_EQ(widget<QCheckBox>("morecb1")->text(), "Checked api");
+    EXPECT_EQ(widget<LedNumberWidget>("moredigit1")->digits(), "  3");
+    EXPECT_TRUE(widget<QLabel>("morestatus")->text().isEmpty());
 }
 
 }  // namespace

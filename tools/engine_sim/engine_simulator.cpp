@@ -124,9 +124,9 @@ std::string page(const std::string& title, const std::string& text) {
 }
 
 std::string response(const std::string& status, const std::string& body, const std::string& extraHeaders,
-                     bool withBody) {
+                     bool withBody, const char* contentType = "text/html") {
     std::string r = "HTTP/1.0 " + status + "\r\nServer: Halvex-Engine-Simulator/1.0\r\n" + extraHeaders +
-                    "Content-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+                    "Content-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     if (withBody) r += body;
     return r;
 }
@@ -151,6 +151,12 @@ std::string answerFor(const RecordedRequest& r, const std::string& base) {
                                  "The server encountered an internal error or misconfiguration and was unable to "
                                  "complete your request."),
                             "", body);
+        case Behaviour::Unauthorized:
+            return response("401 Unauthorized", page("Unauthorized", "A valid subscription token is required."),
+                            "WWW-Authenticate: Token\r\n", body);
+        case Behaviour::TooManyRequests:
+            return response("429 Too Many Requests", page("Too Many Requests", "Slow down."), "Retry-After: 1\r\n",
+                            body);
         case Behaviour::BadRequest:
             return response("400 Bad Request", page("Bad Request", "Your browser sent a request that this server "
                                                                    "could not understand."),
@@ -215,6 +221,8 @@ std::string_view behaviourName(Behaviour b) {
         case Behaviour::Garbage: return "garbage";
         case Behaviour::Reset: return "reset";
         case Behaviour::Empty: return "empty";
+        case Behaviour::Unauthorized: return "unauthorized";
+        case Behaviour::TooManyRequests: return "toomany";
         case Behaviour::ResultPage: return "results";
         case Behaviour::Unknown: return "unknown";
         case Behaviour::BadRequest: return "badrequest";
@@ -248,7 +256,8 @@ Behaviour behaviourFor(std::string_view target, int* slowMs) {
     static constexpr Behaviour kPlain[] = {Behaviour::Ok,       Behaviour::Found, Behaviour::Moved,
                                            Behaviour::DocFound, Behaviour::NotFound, Behaviour::Error,
                                            Behaviour::Hang,     Behaviour::Garbage, Behaviour::Reset,
-                                           Behaviour::Empty};
+                                           Behaviour::Empty,    Behaviour::Unauthorized,
+                                           Behaviour::TooManyRequests};
     for (Behaviour b : kPlain)
         if (first == behaviourName(b)) return b;
     if (first != "slow" || !path.starts_with("/")) return fallback();
@@ -415,10 +424,27 @@ std::optional<Behaviour> EngineSimulator::nextAnswer(const std::string& engine) 
     return b;
 }
 
+void EngineSimulator::setApiKey(std::string key) {
+    std::lock_guard lock(resultsMutex_);
+    apiKey_ = std::move(key);
+}
+
 std::string EngineSimulator::resultAnswer(const RecordedRequest& r, const std::string& base) {
     const ResultRequest req = *resultRequestOf(r.target);
     std::string html;
     bool none;
+    if (req.engine == "json") {
+        std::string key;
+        {
+            std::lock_guard lock(resultsMutex_);
+            key = apiKey_.empty() ? std::string(kDefaultApiKey) : apiKey_;
+        }
+        if (r.header(kApiKeyHeader) != key) {
+            RecordedRequest refused = r;
+            refused.behaviour = Behaviour::Unauthorized;
+            return answerFor(refused, base);
+        }
+    }
     {
         std::lock_guard lock(resultsMutex_);
         EngineResults& e = results_[req.engine];
@@ -437,7 +463,7 @@ std::string EngineSimulator::resultAnswer(const RecordedRequest& r, const std::s
                         "Location: " + to + "\r\n", body);
     }
     if (none) html = resultPage(req, {});
-    return response("200 OK", html, "", body);
+    return response("200 OK", html, "", body, req.engine == "json" ? "application/json" : "text/html");
 }
 
 void EngineSimulator::record(const RecordedRequest& r) {

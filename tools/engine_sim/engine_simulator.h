@@ -16,9 +16,13 @@
 //   /garbage/...     a few hundred bytes of binary junk, no status line
 //   /reset/...       closes with a TCP reset
 //   /empty/...       closes without sending anything
+//   /unauthorized/...  401 Unauthorized
+//   /toomany/...     429 Too Many Requests
 //   a result page    the search results of one of eight engines, paged as
 //                    that engine paged them (result_pages.h); Yahoo answers
-//                    "302 Found" to Alta Vista when it has no results
+//                    "302 Found" to Alta Vista when it has no results; and
+//                    of two engines of today's kind, an HTML one and a JSON
+//                    API that answers 401 without its key
 //   anything else    404 Not Found
 //
 // Besides, IndexNow (indexnow_endpoint.h): a POST to /indexnow is answered as
@@ -67,6 +71,8 @@ enum class Behaviour {
     Garbage,
     Reset,
     Empty,
+    Unauthorized,     // 401
+    TooManyRequests,  // 429
     ResultPage,  // a search engine's result page
     Unknown,     // no such path: 404
     BadRequest,  // unreadable request line or Content-Length: 400
@@ -155,6 +161,9 @@ public:
     // once), any other the answer of its path. Then pages again.
     void queueAnswers(std::string_view engine, std::vector<Behaviour> answers);
 
+    // The key the json engine asks for (kDefaultApiKey until set).
+    void setApiKey(std::string key);
+
     // A port on 127.0.0.1 that nothing listened on a moment ago: connecting
     // to it is refused.
     static std::uint16_t unusedPort();
@@ -189,6 +198,7 @@ private:
     std::mutex resultsMutex_;
     std::map<std::string, EngineResults> results_;
     IndexNowEndpoint indexNow_;
+    std::string apiKey_;
 };
 
 // One line describing a request, for logs: behaviour, method, target and body,

@@ -26,6 +26,7 @@ namespace {
 const char kUsage[] =
     "Usage: halvex-engine-sim [--port N] [--log FILE] [--port-file FILE] [--verbose]\n"
     "                         [--place ENGINE:POSITION:ADDRESS]... [--no-results ENGINE]...\n"
+    "                         [--api-key KEY]\n"
     "       halvex-engine-sim ... --tls-cert FILE --tls-key FILE [--tls-port N]\n"
     "       halvex-engine-sim ... [--site-root DIR] [--indexnow-ca FILE] [--indexnow-limit N]\n"
     "       halvex-engine-sim --unused-port\n"
@@ -45,6 +46,8 @@ const char kUsage[] =
     "  /garbage/...    a few hundred bytes of binary junk, no status line\n"
     "  /reset/...      closes the connection with a TCP reset\n"
     "  /empty/...      closes the connection without a word\n"
+    "  /unauthorized/... 401 Unauthorized\n"
+    "  /toomany/...    429 Too Many Requests\n"
     "  anything else   404 Not Found\n"
     "\n"
     "Result pages of eight search engines (ENGINE: is InfoSeek, yh Yahoo, av Alta\n"
@@ -61,6 +64,13 @@ const char kUsage[] =
     "https://HOST/KEY.txt) cannot be fetched from HOST or does not hold the key,\n"
     "202 otherwise. Key files are fetched only from this machine, so a site is\n"
     "best served by the simulator itself, over https:// (see --tls-cert).\n"
+
+    "Two engines of today's kind for the rank engines of data files (ENGINE html\n"
+    "and json): /html/search?q=...&n=SIZE with first=N (1-based), skip=N (0-based)\n"
+    "or p=PAGE, entries \"<li class=\"result\"><a href=...\"; and a JSON API,\n"
+    "/api/v1/web/search?q=...&count=SIZE with offset=PAGE, skip=N or first=N,\n"
+    "answering {\"web\":{\"results\":[{\"url\":...}]}} only with the header\n"
+    "X-Subscription-Token: KEY (else 401 Unauthorized).\n"
     "\n"
     "Absolute targets (http://host:port/path, as sent through a proxy) work too.\n"
     "A refused connection needs no server: use a port nothing listens on.\n"
@@ -77,6 +87,7 @@ const char kUsage[] =
     "                    list ADDRESS at POSITION (1 to 600) of ENGINE's results\n"
     "  --no-results ENGINE\n"
     "                    ENGINE finds nothing\n"
+    "  --api-key KEY     the json engine's key (default halvex-demo-key)\n"
     "  --tls-cert FILE   also listen for https:// with this certificate chain (PEM;\n"
     "                    scripts/make-test-ca.sh makes one, valid.pem, and the\n"
     "                    ca.pem that Halvex is to be given as its CA File)\n"
@@ -128,11 +139,8 @@ int main(int argc, char** argv) {
     long indexNowLimit = 0;
     bool verbose = false;
     std::map<std::string, std::vector<std::string>> results;
-    auto engineKnown = [](const std::string& e) {
-        for (const char* k : halvex::sim::kResultEngines)
-            if (e == k) return true;
-        return false;
-    };
+    std::string apiKey;
+    auto engineKnown = [](const std::string& e) { return halvex::sim::isResultEngine(e); };
     auto resultsOf = [&](const std::string& e) -> std::vector<std::string>& {
         auto it = results.find(e);
         if (it == results.end()) it = results.emplace(e, halvex::sim::defaultResults(e)).first;
@@ -196,9 +204,14 @@ int main(int argc, char** argv) {
             std::vector<std::string>& list = resultsOf(engine);
             if (list.empty()) list = halvex::sim::defaultResults(engine);
             list[static_cast<std::size_t>(n - 1)] = spec.substr(c2 + 1);
+        } else if (a == "--api-key") {
+            const char* v = value("--api-key");
+            if (!v || !*v) return usage("--api-key needs a key");
+            apiKey = v;
         } else if (a == "--no-results") {
             const char* v = value("--no-results");
-            if (!v || !engineKnown(v)) return usage("--no-results needs an engine (is, yh, av, aol, ly, ex, hb, wc)");
+            if (!v || !engineKnown(v))
+                return usage("--no-results needs an engine (is, yh, av, aol, ly, ex, hb, wc, html, json)");
             resultsOf(v).clear();
         } else {
             return usage("unknown argument '" + a + "'");
@@ -227,6 +240,7 @@ int main(int argc, char** argv) {
     if (!siteRoot.empty()) sim.indexNow().setSiteRoot(siteRoot);
     if (!indexNowCa.empty()) sim.indexNow().setCaFile(indexNowCa);
     sim.indexNow().setRateLimit(static_cast<int>(indexNowLimit));
+    if (!apiKey.empty()) sim.setApiKey(apiKey);
     std::mutex outMutex;
     sim.setObserver([&](const halvex::sim::RecordedRequest& r) {
         std::string line = now() + "\t" + halvex::sim::logLine(r) + "\n";

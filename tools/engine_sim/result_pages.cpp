@@ -40,7 +40,21 @@ int number(const std::string& s, int def) {
     return static_cast<int>(v);
 }
 
+// A JSON string with its quotes.
+std::string jsonString(std::string_view s) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string r = "\"";
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') (r += '\\') += ch;
+        else if (c < 0x20) (r += "\\u00") += std::string{kHex[c >> 4], kHex[c & 15]};
+        else r += ch;
+    }
+    return r + "\"";
+}
+
 std::string engineTitle(std::string_view engine) {
+    if (engine == "html") return "Halvex Test Search";
     if (engine == "is") return "InfoSeek";
     if (engine == "yh") return "Yahoo!";
     if (engine == "av") return "AltaVista";
@@ -71,7 +85,24 @@ std::string entry(std::string_view engine, int n, const std::string& address) {
     if (engine == "hb")
         return "<B>" + i + ". </B><A HREF=\"" + address + "\"><B>" + title + "</B></A> <font size=-1>" + score +
                "%</font><BR>\r\n";
+    if (engine == "html")
+        return "<li class=\"result\"><a href=\"" + address + "\">" + title + "</a> <span>" + score + "%</span></li>\r\n";
     return "<B>" + score + "% </B><A HREF=\"" + address + "\">" + title + "</A><BR>\r\n";
+}
+
+std::string jsonPage(const ResultRequest& req, const std::vector<std::string>& results) {
+    const int total = static_cast<int>(results.size());
+    const int first = std::min(req.start, total);
+    const int last = std::min(req.start + req.pageSize, total);
+    std::string page = "{\"type\":\"search\",\"query\":{\"original\":" + jsonString(req.phrase) +
+                       "},\"web\":{\"type\":\"search\",\"results\":[";
+    for (int i = first; i < last; ++i) {
+        if (i > first) page += ",";
+        page += "\n{\"title\":" + jsonString("Result " + std::to_string(i + 1) + " of the search") +
+                ",\"url\":" + jsonString(results[static_cast<std::size_t>(i)]) +
+                ",\"description\":\"Found by the simulator.\"}";
+    }
+    return page + "]}}\n";
 }
 
 }  // namespace
@@ -91,9 +122,29 @@ std::string queryValue(std::string_view target, std::string_view name) {
     return {};
 }
 
+bool isResultEngine(std::string_view engine) {
+    for (const char* e : kResultEngines)
+        if (engine == e) return true;
+    for (const char* e : kDataEngines)
+        if (engine == e) return true;
+    return false;
+}
+
 std::optional<ResultRequest> resultRequestOf(std::string_view target) {
     const std::string_view path = pathPart(target);
     ResultRequest r;
+    if (path == "/html/search" || path == "/api/v1/web/search") {
+        const bool json = path.front() == '/' && path[1] == 'a';
+        r.engine = json ? "json" : "html";
+        r.phrase = queryValue(target, "q");
+        r.pageSize = std::clamp(number(queryValue(target, json ? "count" : "n"), json ? 20 : 10), 1, 1000);
+        // The page asked for, in any of the ways of today's engines.
+        if (hasParam(target, "first")) r.start = number(queryValue(target, "first"), 1) - 1;
+        else if (hasParam(target, "skip")) r.start = number(queryValue(target, "skip"), 0);
+        else if (hasParam(target, json ? "offset" : "p")) r.start = number(queryValue(target, json ? "offset" : "p"), 0) * r.pageSize;
+        r.start = std::max(r.start, 0);
+        return r;
+    }
     if (path == "/Titles") {
         r = {"is", number(queryValue(target, "st"), 1) - 1, 25, queryValue(target, "qt")};
     } else if (path == "/search") {
@@ -135,6 +186,7 @@ std::vector<std::string> defaultResults(std::string_view engine, int count) {
 }
 
 std::string resultPage(const ResultRequest& req, const std::vector<std::string>& results) {
+    if (req.engine == "json") return jsonPage(req, results);
     const std::string title = engineTitle(req.engine);
     const int total = static_cast<int>(results.size());
     const int first = std::min(req.start, total);

@@ -12,6 +12,16 @@
 //   ex Excite    /search.gw               50               0; start + 50
 //   hb HotBot    /TOKEN/hResult.html      50               0; base + 50
 //   wc WebCrawler /cgi-bin/WebQuery       50               start
+//
+// Two engines of today's kind, for the rank engines of data files:
+//
+//   engine  path                 results a page      first result asked for
+//   html    /html/search         n (default 10)      first (1-based), skip (0-based) or p (page number)
+//   json    /api/v1/web/search   count (default 20)  offset (page number), skip or first
+//
+// The html engine's entries are "<li class="result"><a href="ADDRESS">";
+// the json engine answers {"web":{"results":[{"url":...},...]}} and only to
+// a request carrying its API key in the X-Subscription-Token header.
 #pragma once
 
 #include <optional>
@@ -23,6 +33,12 @@ namespace halvex::sim {
 
 inline constexpr const char* kResultEngines[] = {"is", "yh", "av", "aol", "ly", "ex", "hb", "wc"};
 inline constexpr int kDefaultResults = 600;
+inline constexpr const char* kDataEngines[] = {"html", "json"};
+inline constexpr const char* kDefaultApiKey = "halvex-demo-key";
+inline constexpr const char* kApiKeyHeader = "X-Subscription-Token";
+
+// Whether the engine is one the simulator plays ("is", ..., "html", "json").
+bool isResultEngine(std::string_view engine);
 
 struct ResultRequest {
     std::string engine;  // "is", ...
@@ -37,7 +53,8 @@ std::optional<ResultRequest> resultRequestOf(std::string_view target);
 // Made-up result addresses of an engine: "http://www.ENGINE-result-N.example/page-N.html".
 std::vector<std::string> defaultResults(std::string_view engine, int count = kDefaultResults);
 
-// The page showing results[start] onwards (at most pageSize of them).
+// The page showing results[start] onwards (at most pageSize of them); for
+// the json engine the JSON answer.
 std::string resultPage(const ResultRequest& req, const std::vector<std::string>& results);
 
 // The value of a query parameter of a target ("" when absent).

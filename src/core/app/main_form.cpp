@@ -244,6 +244,7 @@ void MainForm::readSettings() {
     }
     settingsRead_ = true;
     settingsAtStart_ = settingValues();
+    showRankDefinitionProblems();
 }
 
 std::vector<std::string> MainForm::settingValues() {

@@ -296,6 +296,23 @@ public:
     std::string lookupAddress() const;
     // The window is closing: a rank check in progress ends at once.
     void stopRankForClose() { rankcheck.cancel(); }
+    // The engines of data/rank ("More engines"), scheduled checks.
+    void rankenginesbtnClick();  // "Rank Engines..."
+    void schedulebtnClick();     // "Schedule..."
+    // The damaged files of data/rank, read with the window: one message
+    // each, shown at start-up.
+    std::vector<std::string> rankDefinitionProblems;
+    void showRankDefinitionProblems();
+    // The time-out of each page of a rank check, from the Options tab, in
+    // milliseconds (0: the check's own). Throws AppError for a text that is
+    // no whole number.
+    int rankTimeoutMs() const;
+    // The engines ticked on the tab, as the command line lists them
+    // ("is,yh,brave"); why such a list cannot be checked (empty when it
+    // can); and ticking exactly the engines of a list.
+    std::string rankEngineList() const;
+    std::string rankEngineListProblem(const std::string& list) const;
+    void tickRankEngines(const std::string& list);
 
     // --- error log (Options tab and its viewer)
     void viewlogbtnClick();

@@ -18,4 +18,14 @@ namespace halvex {
 int FindSiteInPage(std::string_view page, std::string_view entryMarker, std::string_view endMarker,
                    std::string_view site);
 
+// The same scan, also counting the entries it passed: all of the page's
+// entries when the site is not among them (an empty site is then looked for
+// through the whole page, matching none).
+int FindSiteInPage(std::string_view page, std::string_view entryMarker, std::string_view endMarker,
+                   std::string_view site, int& entries);
+
+// Whether a result's address contains the site, as the scan compares them:
+// without regard to case (ASCII letters); an empty site never matches.
+bool AddressHoldsSite(std::string_view address, std::string_view site);
+
 }  // namespace halvex

@@ -11,16 +11,31 @@
 //
 // The outcome is shown on the tab only: per engine the check box's caption
 // (its status line), the lamp and the position panel.
+//
+// After the eight come the engines of data/rank ("More engines"), each in
+// its row, with the same captions, time-out and three tries. Their pages are
+// addressed, and read, as their definitions say (rank/rank_definition.h);
+// an API key goes out in its request header only. A key the engine refuses
+// (401, 403) or an engine that says "too many requests" (429) ends that
+// engine's check at once, and the key's state is shown; so does an answer
+// that cannot be read. A first page without any result entry is "blocked";
+// a later one ends the list. The same page answered again for a further
+// offset ends the check too, as does the depth.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pump/event_pump.h"
+#include "rank/rank_definition.h"
 #include "rank/rank_engines.h"
 #include "rank/ranking_tab.h"
+#include "rank/result_scan.h"
 
 namespace halvex {
 
@@ -67,6 +82,50 @@ public:
     // The time-out of the page being fetched.
     Timer pageTimer;
 
+    // ---- the data-file engines ("More engines")
+
+    // Adds a data-file engine and its row on the tab.
+    void addDefinition(RankDefinition d);
+    // In row order.
+    const std::vector<RankDefinition>& definitions() const { return defs_; }
+    // The engine of that name, or null.
+    const RankDefinition* definition(std::string_view name) const;
+    // The API key of an engine, asked when its check starts.
+    std::function<std::string(const std::string& engine)> keyOf;
+
+    // The most of a data-file engine's answer body that is read; a JSON
+    // answer beyond it cannot be read, an HTML page counts with what came.
+    static constexpr std::size_t kMaxMoreBodyBytes = 8 * 1024 * 1024;
+
+    // What the last check found for each ticked data-file engine.
+    struct MoreResult {
+        enum class Outcome { Found, NotFound, Blocked, Failed };
+        std::string engine;
+        Outcome outcome = Outcome::NotFound;
+        int position = 0;  // Found: where
+        int pages = 0;     // pages that came back
+        std::string error;  // Failed: why (never holding the key)
+        // Blocked or Failed after an answer came: the page box then, at most
+        // kMaxKeptPageBytes, so what came back can be seen later.
+        std::string page;
+    };
+    static constexpr std::size_t kMaxKeptPageBytes = 1024 * 1024;
+    const std::vector<MoreResult>& moreResults() const { return moreResults_; }
+
+    // What this session knows of an engine's key: empty, or why it was not
+    // taken at the last request ("refused (401 Unauthorized)", ...), or
+    // "accepted" once an answer came.
+    std::string keyState(const std::string& engine) const;
+
+    // "Test" of the Rank Engines window: the engine's first page for the
+    // phrase, with the key. Not while a check runs.
+    struct PageTest {
+        bool ok = false;
+        int entries = 0;
+        std::string message;  // what to tell the person
+    };
+    PageTest testPage(const RankDefinition& d, const std::string& key, const std::string& phrase, int timeoutMs);
+
 private:
     enum class PageEnd { Parsed, Failed, Redirected, Cancelled };
     struct EngineState {
@@ -87,6 +146,20 @@ private:
     void setButtons(bool idle);
     // Appends to the page box (a header's value as a line of its own).
     void keep(std::string_view piece, bool line);
+    // One request into the page box: Parsed when the answer came (or was cut
+    // at the limit with a success status), else Failed with the error's
+    // text, or Cancelled. bodyLimit 0: the built-in engines' limit; a key is
+    // taken out of whatever the page box and the error show.
+    PageEnd request(const std::string& url, const std::vector<std::string>& headers, std::size_t bodyLimit,
+                    const std::string& key, std::string& error);
+
+    void checkMore(std::size_t row, int depth, const std::string& site);
+    PageEnd morePage(std::size_t row, int offset, const std::string& site, const std::string& key,
+                     ResultScan& scan, std::string& error);
+    // The key's state after an answer with this error (empty: a success);
+    // whether the error ends the engine's check without asking again.
+    bool noteAnswer(const RankDefinition& d, const std::string& error);
+    void noteMore(const std::string& text);
 
     RankingTab& tab_;
     HttpClient& http_;
@@ -97,6 +170,13 @@ private:
     bool cancelled_ = false;
     bool timedOut_ = false;
     bool pageCut_ = false;
+    bool inBody_ = false;
+    std::size_t bodyStart_ = 0;   // where the body starts in the page box
+    std::size_t bodyLimit_ = 0;   // 0: none of its own
+
+    std::vector<RankDefinition> defs_;  // parallel to tab_.more
+    std::vector<MoreResult> moreResults_;
+    std::map<std::string, std::string> keyStates_;
 };
 
 }  // namespace halvex

@@ -1,5 +1,7 @@
 #include "rank/ranking_report.h"
 
+#include <algorithm>
+
 #include "rank/ranking_tab.h"
 #include "util/clock.h"
 #include "util/text.h"
@@ -29,7 +31,9 @@ RankingReportData rankingReportData(const RankingTab& tab, std::string nameOnRep
     d.keywords = tab.keyphraseedit.text();
     d.depth = tab.depthedit.text();
     for (int i = 0; i < kRankEngines; ++i)
-        if (tab.check(i).checked()) d.engines.push_back({i, tab.panel(i).value()});
+        if (tab.check(i).checked()) d.engines.push_back({i, tab.panel(i).value(), {}});
+    for (const auto& row : tab.more)
+        if (row->check.checked()) d.engines.push_back({-1, row->panel.value(), row->engine});
     return d;
 }
 
@@ -41,9 +45,20 @@ std::string rankingTextName(int engine) {
 
 std::string rankingHtmlName(int engine) { return kHtmlNames[engine]; }
 
+std::string rankingTextName(const RankingReportEngine& e) {
+    if (e.engine >= 0) return rankingTextName(e.engine);
+    std::string n = e.name;
+    n.resize(std::max<std::size_t>(22, n.size() + 1), ' ');
+    return n;
+}
+
+std::string rankingHtmlName(const RankingReportEngine& e) {
+    return e.engine >= 0 ? rankingHtmlName(e.engine) : htmlEscape(e.name);
+}
+
 std::string rankingEngineLine(const RankingReportEngine& e) {
-    if (e.position > 0) return rankingTextName(e.engine) + std::to_string(e.position);
-    return rankingTextName(e.engine) + (e.engine == kYahoo ? "Not Found*" : "Not Found");
+    if (e.position > 0) return rankingTextName(e) + std::to_string(e.position);
+    return rankingTextName(e) + (e.engine == kYahoo ? "Not Found*" : "Not Found");
 }
 
 std::vector<std::string> rankingTextReport(const RankingReportData& d) {
@@ -133,7 +148,7 @@ std::vector<std::string> rankingHtmlReport(const RankingReportData& d) {
         yahoo = yahoo || e.engine == kYahoo;
         r.push_back("<tr>");
         r.push_back("<td bgcolor=\"#400080\" width=\"212\"><font face=\"Arial\" color=\"#FFFFFF\">" +
-                    rankingHtmlName(e.engine) + kCellEnd);
+                    rankingHtmlName(e) + kCellEnd);
         r.push_back(positionCell + (e.position > 0 ? std::to_string(e.position) : std::string("Not Found")) + kCellEnd);
         r.push_back("</tr>");
     }

@@ -9,10 +9,15 @@ namespace halvex {
 struct RankingTab;
 
 // One engine of a report: the engine (RankEngineIndex) and the position its
-// panel shows (1 or more: found there; 0 or less: not found).
+// panel shows (1 or more: found there; 0 or less: not found). An engine of
+// data/rank has the engine -1 and its name.
 struct RankingReportEngine {
+    RankingReportEngine() = default;
+    RankingReportEngine(int engine, int position, std::string name = {})
+        : engine(engine), position(position), name(std::move(name)) {}
     int engine = 0;
     int position = 0;
+    std::string name;  // a data-file engine's
 };
 
 // Everything a ranking report shows, read from the window when it is written.
@@ -24,7 +29,9 @@ struct RankingReportData {
     std::string site;   // sitetorankedit
     std::string keywords;  // keyphraseedit
     std::string depth;  // depthedit, as typed
-    std::vector<RankingReportEngine> engines;  // the ticked engines, in table order
+    // The ticked engines, in table order, then the ticked engines of
+    // data/rank in the order of their rows.
+    std::vector<RankingReportEngine> engines;
 };
 
 // The report data from the tab now: its site, phrase and depth, the ticked
@@ -33,8 +40,12 @@ RankingReportData rankingReportData(const RankingTab& tab, std::string nameOnRep
 
 // The engine's name as the text report writes it, padded to 22 characters
 // ("Infoseek              "), and as the HTML report writes it ("InfoSeek").
+// A data-file engine's name is padded alike, and followed by at least one
+// blank when it is longer.
 std::string rankingTextName(int engine);
 std::string rankingHtmlName(int engine);
+std::string rankingTextName(const RankingReportEngine& e);
+std::string rankingHtmlName(const RankingReportEngine& e);
 
 // The text report's line for one engine: its padded name and the position,
 // or its "Not Found" line (Yahoo's ends with "*").

@@ -13,8 +13,35 @@ RankingTab::RankingTab(Form& form)
     // Every engine is checked unless the person unticks it.
     for (int i = 0; i < kRankEngines; ++i) check(i).setChecked(true);
     rankbtn.setHint("Start the ranking process.");
+    rankenginesbtn.setHint("The engines of data/rank and their API keys.");
+    moreengines.setVisible(false);  // until an engine of data/rank has a row
+    schedulebtn.setHint("Check this site every day at a set time.");
     rankmemo.setVisible(false);
     rankmemo.setWordWrap(false);
+}
+
+RankingTab::MoreRow::MoreRow(Form& f, int number, const std::string& name)
+    : engine(name),
+      check(f, "morecb" + std::to_string(number), "Check " + name),
+      lamp(f, "moreled" + std::to_string(number)),
+      panel(f, "moredigit" + std::to_string(number)) {}
+
+RankingTab::MoreRow& RankingTab::addMoreEngine(const std::string& engine) {
+    more.push_back(std::make_unique<MoreRow>(f, static_cast<int>(more.size()) + 1, engine));
+    moreengines.setVisible(true);
+    return *more.back();
+}
+
+RankingTab::MoreRow* RankingTab::moreRow(std::string_view engine) {
+    for (auto& r : more)
+        if (r->engine == engine) return r.get();
+    return nullptr;
+}
+
+bool RankingTab::holdsMore(const Control* c) const {
+    for (const auto& r : more)
+        if (c == &r->check || c == &r->lamp || c == &r->panel) return true;
+    return false;
 }
 
 SearchTab::SearchTab(Form& form)

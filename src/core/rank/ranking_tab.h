@@ -6,6 +6,10 @@
 // lookup and the text to look up.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "forms/control.h"
 #include "forms/form.h"
 #include "rank/rank_engines.h"
@@ -54,6 +58,30 @@ struct RankingTab {
     Button rankemailbtn{f, "rankemailbtn", "EMAIL Report"};
     AppendMemo rankmemo{f, "rankmemo"};  // hidden: the page being fetched
     Button debugb{f, "debugb", "&Debug"};  // no size: reached by its accelerator only
+
+    // The engines of data/rank, checked after the eight: one row each, in
+    // the rows' form (check box as status line, lamp, panel), unticked at
+    // first. Their controls are named after the row's number: morecb1,
+    // moreled1, moredigit1, ...
+    GroupBox moreengines{f, "moreengines", "More engines"};
+    struct MoreRow {
+        MoreRow(Form& f, int number, const std::string& engine);
+        std::string engine;  // the definition's name
+        CheckBox check;
+        Lamp lamp;
+        LedPanel panel;
+    };
+    std::vector<std::unique_ptr<MoreRow>> more;
+    // Adds the row of a data-file engine; returns it.
+    MoreRow& addMoreEngine(const std::string& engine);
+    // The row of the engine of that name, or null.
+    MoreRow* moreRow(std::string_view engine);
+    // Whether the control is one of the rows' (which live apart from the tab).
+    bool holdsMore(const Control* c) const;
+    // What the check has to say about the engines' keys, or nothing.
+    Label morestatus{f, "morestatus"};
+    Button rankenginesbtn{f, "rankenginesbtn", "Rank &Engines..."};
+    Button schedulebtn{f, "schedulebtn", "&Schedule..."};
 
     // The row of the engine (RankEngineIndex order).
     CheckBox& check(int engine) { return *rows_[engine].check; }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fileio/files.h"
 #include "support/session.h"
 
@@ -238,4 +240,36 @@ TEST(RankingReport, ButtonsAskForAFileAndReadTheTabAtThatMoment) {
     m.ranking.ranktextbtn.click();
     ASSERT_EQ(s.ui.messages.size(), 1u);
     EXPECT_EQ(s.ui.messages[0], "File not found");
+}
+
+TEST(RankingReport, EnginesOfDataFilesFollowTheEightInTheSameRowForm) {
+    Session s;
+    const std::string definition =
+        "[Engine]\r\nURL=http://h/?q={phrase}\r\nPAGESIZE=10\r\nFORMAT=HTML\r\n[HTML]\r\nENTRY=<li>\r\nEND=\"\r\n";
+    s.dir.write("data/rank/brave.hvx", definition);
+    s.dir.write("data/rank/a-very-long-engine-name-indeed.hvx", definition);
+    s.dir.write("data/rank/web <b>.hvx", definition);
+    MainForm& m = s.start();
+    for (int i = 1; i < kRankEngines; ++i) m.ranking.check(i).setChecked(false);
+    m.ranking.isdigit.setValue(7);
+    ASSERT_EQ(m.ranking.more.size(), 3u);  // by name: a-very..., brave, web <b>
+    for (auto& row : m.ranking.more) row->check.setChecked(true);
+    m.ranking.more[1]->check.setChecked(false);
+    m.ranking.more[0]->panel.setValue(12);
+
+    RankingReportData d = m.rankReportData();
+    const std::vector<std::string> text = rankingTextReport(d);
+    ASSERT_EQ(text.size(), 23u);
+    EXPECT_EQ(text[14], "Infoseek              7");
+    EXPECT_EQ(text[15], "a-very-long-engine-name-indeed 12");
+    EXPECT_EQ(text[16], "web <b>               Not Found");
+    EXPECT_EQ(text[17], "");
+
+    const std::vector<std::string> html = rankingHtmlReport(d);
+    const std::string cell = "<td bgcolor=\"#400080\" width=\"212\"><font face=\"Arial\" color=\"#FFFFFF\">";
+    auto at = std::find(html.begin(), html.end(), cell + "web &lt;b&gt;</font></td>");
+    ASSERT_NE(at, html.end());
+    EXPECT_EQ(*(at - 1), "<tr>");
+    EXPECT_EQ(*(at + 1), "<td bgcolor=\"#400080\" width=\"235\"><font face=\"Arial\" color=\"#FFFF80\">Not Found</font></td>");
+    EXPECT_EQ(*(at - 3), "<td bgcolor=\"#400080\" width=\"235\"><font face=\"Arial\" color=\"#FFFF80\">12</font></td>");
 }
