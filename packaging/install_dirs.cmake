@@ -12,6 +12,8 @@ if(CMAKE_LIBRARY_ARCHITECTURE)
 else()
   set(HALVEX_INSTALL_PKGLIBDIR ${CMAKE_INSTALL_LIBDIR}/halvex)
 endif()
+# Programs that only other programs run (the chart renderer halvex-cli starts).
+set(HALVEX_INSTALL_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/halvex)
 # Folders an install creates get the usual mode, whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

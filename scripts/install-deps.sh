@@ -9,6 +9,7 @@ $SUDO apt-get install -y \
   g++ cmake ninja-build pkg-config make \
   libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-base-dev libgl1-mesa-dev libxkbcommon-dev \
+  libsqlite3-dev qt6-charts-dev \
   libzip-dev libsndfile1-dev libasound2-dev libssl-dev \
   nlohmann-json3-dev libxml2-dev zlib1g-dev \
   xvfb xauth x11-utils imagemagick fonts-dejavu-core \

@@ -7,17 +7,19 @@
 #include "app/main_form.h"
 #include "command.h"
 #include "forms/scripted_ui.h"
+#include "util/text.h"
 
 namespace halvex::cli {
 namespace {
 
 const char* const kUsage =
     "usage: halvex-cli rank --site SITE --phrase TEXT [--depth N] [--engines LIST] [--text-report FILE] "
-    "[--html-report FILE] [--email-report ADDRESS]";
+    "[--html-report FILE] [--email-report ADDRESS] [--alert ADDRESS [--alert-threshold N]]";
 
 int runRank(Context& ctx, const std::vector<std::string>& args) {
-    std::string site, phrase, depth, engines, textReport, htmlReport, emailReport;
-    bool haveSite = false, havePhrase = false, haveDepth = false, haveEngines = false;
+    std::string site, phrase, depth, engines, textReport, htmlReport, emailReport, alert, threshold;
+    bool haveSite = false, havePhrase = false, haveDepth = false, haveEngines = false, haveAlert = false,
+         haveThreshold = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         auto value = [&](std::string& into, bool* given = nullptr) {
             if (i + 1 >= args.size()) return false;
@@ -32,13 +34,22 @@ int runRank(Context& ctx, const std::vector<std::string>& args) {
         } else if (args[i] == "--text-report" && value(textReport)) {
         } else if (args[i] == "--html-report" && value(htmlReport)) {
         } else if (args[i] == "--email-report" && value(emailReport) && !emailReport.empty()) {
+        } else if (args[i] == "--alert" && value(alert, &haveAlert)) {
+        } else if (args[i] == "--alert-threshold" && value(threshold, &haveThreshold)) {
         } else {
             return usageError(ctx, kUsage);
         }
     }
     if (!haveSite || !havePhrase) return usageError(ctx, kUsage);
+    long long places = 0;
+    if (haveThreshold && (!parseInteger(threshold, places) || places < 0 || places > 999))
+        return usageError(ctx, "--alert-threshold takes a number of places from 0 (no alert) to 999, not '" + threshold + "'");
+    if (haveAlert && alert.empty()) return usageError(ctx, "--alert needs an address");
 
     MainForm& m = *ctx.form;
+    // The alert of this check only: the stored settings stay as they are.
+    if (haveAlert) m.alertAddressGiven = alert;
+    if (haveThreshold) m.alertThresholdGiven = static_cast<int>(places);
     ScriptedUi& ui = *ctx.ui;
     RankingTab& t = m.ranking;
     if (haveEngines) {
@@ -75,6 +86,11 @@ int runRank(Context& ctx, const std::vector<std::string>& args) {
     ctx.out->flush();
 
     int rc = kExitOk;
+    if (m.lastAlert.due && !m.lastAlert.failed)
+        *ctx.err << "halvex: rank alert sent to " << (haveAlert ? alert : m.options.alertaddr.text()) << " ("
+                 << m.lastAlert.changes.size() << (m.lastAlert.changes.size() == 1 ? " change)" : " changes)")
+                 << std::endl;
+    if (m.lastAlert.failed) rc = kExitFailed;
     auto report = [&](Button& button, const std::string& file) {
         if (file.empty()) return;
         const std::size_t n = ui.messages.size();
@@ -92,10 +108,11 @@ int runRank(Context& ctx, const std::vector<std::string>& args) {
 
 CommandRegistration reg({"rank",
                          "rank --site SITE --phrase TEXT [--depth N] [--engines LIST] [--text-report FILE] "
-                         "[--html-report FILE] [--email-report ADDRESS]",
+                         "[--html-report FILE] [--email-report ADDRESS] [--alert ADDRESS [--alert-threshold N]]",
                          "Usage: halvex-cli rank --site SITE --phrase TEXT [--depth N] [--engines LIST]\n"
                          "                       [--text-report FILE] [--html-report FILE]\n"
                          "                       [--email-report ADDRESS]\n"
+                         "                       [--alert ADDRESS [--alert-threshold N]]\n"
                          "\n"
                          "Checks where SITE is listed in the result pages of the search engines for the\n"
                          "phrase TEXT, as \"Rank Site\" on the Ranking tab does.\n"
@@ -115,6 +132,12 @@ CommandRegistration reg({"rank",
                          "                      afterwards, mail the ranking report to ADDRESS (\"EMAIL\n"
                          "                      Report\", then \"Send\"); its status texts go to standard\n"
                          "                      error; exit status 1 when it was not sent\n"
+                         "  --alert ADDRESS     afterwards, mail ADDRESS the engines whose position moved\n"
+                         "                      since their previous check, were newly found or lost, or\n"
+                         "                      turned to blocked (through the SMTP server and sender of\n"
+                         "                      the Options tab)\n"
+                         "  --alert-threshold N the places a position must move by to count (default:\n"
+                         "                      the stored AlertPlaces setting, 5; 0: no alert)\n"
                          "\n"
                          "The engines' status lines go to standard error as they change. Afterwards\n"
                          "standard output has one line per engine checked, in the order above: its\n"
@@ -122,8 +145,11 @@ CommandRegistration reg({"rank",
                          "engine of data/rank: its name, a tab and its position. The search hosts are\n"
                          "those of data/hosts.hvx, section [Rank] (an entry written https://HOST[:PORT]\n"
                          "is searched over https, verified against the CAFile setting); each page's\n"
-                         "time-out is the stored HTTPTimeOut setting. Exit status 0 when the check ran\n"
-                         "to its end (and the reports asked for were saved and sent).\n",
+                         "time-out is the stored HTTPTimeOut setting. Each check is recorded in the\n"
+                         "history (see halvex-cli history). Without --alert the alert settings of the\n"
+                         "Options tab apply (AlertAddress, none unless stored). Exit status 0 when the\n"
+                         "check ran to its end, the reports asked for were saved and sent, and an\n"
+                         "alert that was due was sent.\n",
                          true, runRank});
 
 }  // namespace

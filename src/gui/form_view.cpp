@@ -18,6 +18,8 @@
 #include "binder.h"
 #include "email_report_view.h"
 #include "forms/control.h"
+#include "history/history_form.h"
+#include "history_window.h"
 #include "mail/email_report.h"
 #include "rank/rank_engines_form.h"
 #include "rank_engines_view.h"
@@ -137,12 +139,14 @@ FormView::FormView(Form& form, QWidget* parent, std::unique_ptr<Form> owned)
     else if (auto* log = dynamic_cast<LogViewForm*>(&form)) layoutLog(*log);
     else if (auto* engines = dynamic_cast<RankEnginesForm*>(&form)) layoutRankEngines(*this, placer_, *engines);
     else if (auto* schedule = dynamic_cast<ScheduleForm*>(&form)) layoutSchedule(*this, placer_, *schedule);
+    else if (auto* history = dynamic_cast<HistoryForm*>(&form)) layoutHistoryWindow(*this, placer_, *history);
     else layoutGeneric();
     chooseDefaultButton();
     // The form's width; its height unless the layout needs less (a viewer,
-    // or a window that is one text to read, takes its whole size: its panes
-    // use the room).
-    const bool reader = form.controls().size() == 1 && dynamic_cast<Memo*>(form.controls()[0]);
+    // a window that is one text to read, or the history with its chart,
+    // takes its whole size: its panes use the room).
+    const bool reader = (form.controls().size() == 1 && dynamic_cast<Memo*>(form.controls()[0])) ||
+                        dynamic_cast<HistoryForm*>(&form);
     int height = dynamic_cast<ResponseViewerForm*>(&form) || reader ? form.height()
                                                                     : std::min(form.height(), sizeHint().height());
     resize(QSize(form.width(), height).expandedTo(minimumSizeHint()));

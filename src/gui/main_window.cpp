@@ -22,6 +22,7 @@
 #include "binder.h"
 #include "forms/ui.h"
 #include "indexnow_view.h"
+#include "history_window.h"
 #include "page_builder_view.h"
 #include "rank_tabs.h"
 #include "util/errors.h"
@@ -499,6 +500,7 @@ QWidget* MainWindow::buildOptions(ControlPlacer& p) {
     checks->addStretch(1);
     ag->addLayout(checks);
     right->addWidget(autoReports);
+    right->addWidget(buildAlertOptions(p, o));
 
     auto* timeout = new QHBoxLayout;
     timeout->addWidget(p.widget(o.timeoutlabel));

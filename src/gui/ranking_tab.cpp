@@ -103,6 +103,7 @@ QWidget* buildRankingTab(ControlPlacer& p, RankingTab& t) {
     auto* schedule = p.get<QPushButton>(t.schedulebtn);
     schedule->setIcon(schedule->style()->standardIcon(QStyle::SP_BrowserReload));
     buttons->addWidget(schedule);
+    buttons->addWidget(p.widget(t.historybtn));
     buttons->addStretch(1);
     for (Button* b : {&t.ranktextbtn, &t.rankhtmlbtn, &t.rankemailbtn}) buttons->addWidget(p.widget(*b));
 

@@ -57,8 +57,8 @@ TEST_F(MainWindowTest, OpensWithCaptionTabsAndMenusInOrder) {
             if (!a->isSeparator()) items << a->text();
     }
     EXPECT_EQ(menus, QStringList({"&File", "&Help"}));
-    EXPECT_EQ(items, QStringList({"Update Data Files", "Import and AutoRun", "Exit", "Help", "Tolvane Home Page",
-                                  "Tolvane Support Page", "About Halvex"}));
+    EXPECT_EQ(items, QStringList({"Update Data Files", "Import and AutoRun", "History...", "Exit", "Help",
+                                  "Tolvane Home Page", "Tolvane Support Page", "About Halvex"}));
     EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
 }
 

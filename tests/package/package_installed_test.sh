@@ -2,8 +2,9 @@
 # The package as a user gets it: its name and file list, then unpacked into a
 # temporary root and used from there: halvex-cli on a base directory it
 # prepares, an engine-data update unpacked by the install's private unzip
-# library, the first start of ~/Halvex, the man page against --help, the bash
-# completion, the menu entry, the AppStream data and the icons.
+# library, a rank check's chart drawn by the install's helper, the first
+# start of ~/Halvex, the man page against --help, the bash completion, the
+# menu entry, the AppStream data and the icons.
 #   package_installed_test.sh DEB_DIR SOURCE_DIR VERSION
 set -uo pipefail
 debdir=$1 src=$2 version=$3
@@ -29,6 +30,7 @@ usr/bin/halvex
 usr/bin/halvex-cli
 usr/bin/halvex-engine-sim
 usr/lib/$multiarch/halvex/libhvunzip.so
+usr/libexec/halvex/halvex-chart
 usr/share/applications/example.tolvane.Halvex.desktop
 usr/share/bash-completion/completions/halvex-cli
 usr/share/doc/halvex/changelog.gz
@@ -85,6 +87,15 @@ else
   "$cli" --base "$work/base" update --url "http://127.0.0.1:$port/hveng.zip" >"$work/update" 2>&1 ||
     fail "halvex-cli update exits with $?: $(cat "$work/update")"
   "$cli" --base "$work/base" engines | grep -qx 'New Engine' || fail "the update did not bring the new engine"
+  # A rank check goes into the history (this server has no result pages, so
+  # it is recorded as failed), and the installed helper draws its chart.
+  printf '[Rank]\r\nis=127.0.0.1:%s\r\n' "$port" >"$work/base/data/hosts.hvx"
+  "$cli" --base "$work/base" rank --site mysite.example --phrase tools --engines is --depth 1 >"$work/rank" 2>&1 ||
+    fail "halvex-cli rank exits with $?: $(cat "$work/rank")"
+  "$cli" --base "$work/base" history chart --site mysite.example --phrase tools --out "$work/chart.png" \
+    >"$work/chart" 2>&1 || fail "halvex-cli history chart exits with $?: $(cat "$work/chart")"
+  got=$(identify -format '%wx%h' "$work/chart.png" 2>&1)
+  [ "$got" = 1000x600 ] || fail "the history chart is $got"
 fi
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null

@@ -46,6 +46,8 @@ OptionsTab::OptionsTab(Form& form) : f(form) {
     Updatebtn.setHint("Connect to Tolvane and retrieve updated engine data files.");
     viewlogbtn.setHint("View Halvex Error Log");
     clearlogbtn.setHint("Delete Halvex ErrorLog File.");
+    alertplaces.setHint("0: no alerts.");
+    alertaddr.setHint("The e-mail address that rank-change alerts are sent to; empty: no alerts.");
 }
 
 namespace {
@@ -90,6 +92,8 @@ std::vector<SettingRow> settingRows(MainForm& m) {
         {"SiteRunWAV", "SiteRunWAV", "", &o.sitewav},
         {"CompleteWAV", "CompleteWAV", "", &o.completewav},
         {"FailureWAV", "FailureWAV", "", &o.failwav},
+        {"AlertPlaces", "AlertPlaces", "5", &o.alertplaces},
+        {"AlertAddress", "AlertAddress", "", &o.alertaddr},
     };
 }
 
@@ -183,6 +187,7 @@ MainForm::MainForm(Ui& ui, std::string baseDir, SettingsStore& settings)
     Exit1.onClick = [this] { Exit1Click(); };
     About1.onClick = [this] { About1Click(); };
     wireRanking();
+    wireHistory();
     HomePage1.onClick = [this] {
         if (!this->ui().openUrl(kMakerUrl)) this->ui().showMessage("Couldn't launch default browser");
     };
@@ -377,6 +382,10 @@ std::string MainForm::setOptionValue(std::string_view name, std::string_view val
             }
             if (r.edit == &options.proxyport) {
                 if (std::string problem = numberProblem(value, 1, 65535, "port"); !problem.empty()) return problem;
+            }
+            if (r.edit == &options.alertplaces) {
+                if (std::string problem = numberProblem(value, 0, 999, "number of places"); !problem.empty())
+                    return problem;
             }
             r.edit->setText(value);
         } else {

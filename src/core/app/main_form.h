@@ -15,6 +15,9 @@
 
 #include "forms/control.h"
 #include "forms/form.h"
+#include "history/history_chart.h"
+#include "history/history_recorder.h"
+#include "history/rank_alert.h"
 #include "mail/email_report.h"
 #include "profiles/site_data_tab.h"
 #include "profiles/site_profile.h"
@@ -152,6 +155,13 @@ struct OptionsTab {
     Button Updatebtn{f, "Updatebtn", "Update Engine Data"};
     Button clearlogbtn{f, "clearlogbtn", "Clear Error Log"};
     Button viewlogbtn{f, "viewlogbtn", "View Error Log"};
+    // Rank-change alerts.
+    GroupBox alertgroup{f, "alertgroup", "Rank Alerts"};
+    Label alertplaceslabel{f, "alertplaceslabel", "Alert when a position moves by at least"};
+    Edit alertplaces{f, "alertplaces"};
+    Label alertplacesunit{f, "alertplacesunit", "places"};
+    Label alertaddrlabel{f, "alertaddrlabel", "Alert address"};
+    Edit alertaddr{f, "alertaddr"};
 };
 
 class MainForm : public Form {
@@ -168,6 +178,7 @@ public:
     // Menus.
     MenuItem updatefiles{*this, "updatefiles", "File", "Update Data Files"};
     MenuItem ImportandAutoRun1{*this, "ImportandAutoRun1", "File", "Import and AutoRun"};
+    MenuItem History1{*this, "History1", "File", "History..."};
     MenuItem Exit1{*this, "Exit1", "File", "Exit"};
     MenuItem Help2{*this, "Help2", "Help", "Help"};
     MenuItem HomePage1{*this, "HomePage1", "Help", "Tolvane Home Page"};
@@ -314,6 +325,19 @@ public:
     std::string rankEngineListProblem(const std::string& list) const;
     void tickRankEngines(const std::string& list);
 
+    // --- history of the checks and runs (main_form_history.cpp)
+    void historybtnClick();  // "History..." on the Ranking tab
+    void History1Click();    // File, "History...": the same window
+    // The history database of the base directory.
+    std::string historyFile() const { return path(kHistoryFile); }
+    // What the alert settings of the Options tab say now; the cli may put
+    // others in their place for its check.
+    AlertSettings alertSettings();
+    std::optional<std::string> alertAddressGiven;
+    std::optional<int> alertThresholdGiven;
+    // What the alert of the last check came to.
+    AlertOutcome lastAlert;
+
     // --- error log (Options tab and its viewer)
     void viewlogbtnClick();
     void clearlogbtnClick();
@@ -436,6 +460,17 @@ private:
     void pumpEvents();
     void switchResponseViewerOn();
     void wireRanking();
+    // The history: what a check and a run record, and what follows a check.
+    void wireHistory();
+    void rankCheckEnded();
+    void runListed(const std::string& site, const std::string& engine, SubmitOutcome outcome,
+                   const std::string& detail = {});
+    void runEnded(const char* ending);
+    std::unique_ptr<HistoryFile> historyFile_;  // open for the session once used
+    HistoryFile& historyDatabase();
+    CheckRecorder checkHistory_;
+    RunRecorder runHistory_;
+    bool alerting_ = false;
     std::string appTitle_;
     // What start-up restored; the close writes back only these.
     bool settingsRead_ = false;

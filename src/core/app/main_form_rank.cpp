@@ -48,7 +48,7 @@ int MainForm::rankTimeoutMs() const {
 }
 
 void MainForm::rankbtnClick() {
-    if (rankcheck.running()) return;
+    if (rankcheck.running() || alerting_) return;
     int timeoutMs;
     RankHosts hosts;
     try {
@@ -59,6 +59,7 @@ void MainForm::rankbtnClick() {
         return;
     }
     rankcheck.run(timeoutMs, hosts.rank);
+    rankCheckEnded();
 }
 
 void MainForm::debugbClick() { ranking.rankmemo.setVisible(true); }

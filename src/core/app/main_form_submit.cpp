@@ -83,6 +83,7 @@ void MainForm::submitbtnClick() {
     run.profileName.clear();
     run.startText = longTimeText();
     setRunButtons(true);
+    runHistory_.started(historyDatabase());
     submit.statusl.setCaption("");
     submit.beingsubmittedl.setCaption("");
     submit.currentenginel.setCaption("");
@@ -102,11 +103,13 @@ void MainForm::submitbtnClick() {
         }
         if (end == RunEnd::Cancel) {
             cancelEnding();
+            runEnded("cancelled");
             return;
         }
         if (end == RunEnd::Early) {
             // Only the buttons go back: the displays stay as the run left them.
             setRunButtons(false);
+            runEnded("ended early");
             return;
         }
     }
@@ -125,6 +128,7 @@ void MainForm::submitbtnClick() {
     run.completeText = longTimeText();
     setRunButtons(false);
     if (run.cancelRequested) cancelEnding();
+    runEnded(run.cancelRequested ? "cancelled" : "complete");
 }
 
 MainForm::RunEnd MainForm::submitSite(int index) {
@@ -250,6 +254,7 @@ MainForm::RunEnd MainForm::submitEngine(const std::string& name) {
         submit.ledn4.setValue(submit.successlist.count());
         moveGauges();
         pumpEvents();
+        runListed(site, name, SubmitOutcome::Submitted);
         if (onEngineDone) onEngineDone(site, name, "OK");
         playIf(options.subwavchk, options.subwav);
     };
@@ -262,7 +267,11 @@ MainForm::RunEnd MainForm::submitEngine(const std::string& name) {
         pumpEvents();
         submit.statusl.setBlinking(true);
         submit.statusl.setCaption(run.timedOut ? "Site Timed Out" : "Site Skipped");
-        if (run.cancelRequested) return false;
+        if (run.cancelRequested) {
+            runListed(site, name, SubmitOutcome::Cancelled);
+            return false;
+        }
+        runListed(site, name, run.timedOut ? SubmitOutcome::TimedOut : SubmitOutcome::Skipped);
         if (removeFirst) removeFirstToSubmit();
         failure((run.timedOut ? "Timed Out: " : "Skipped: ") + name, true);
         return true;
@@ -309,6 +318,7 @@ MainForm::RunEnd MainForm::submitEngine(const std::string& name) {
             success();
         } else {
             ErrorLog::appendFailure(message, name, req.homeUrl, req.method, req.target);
+            runListed(site, name, SubmitOutcome::Failed, message);
             failure(name, false);
         }
     }

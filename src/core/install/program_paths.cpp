@@ -15,6 +15,9 @@
 #ifndef HALVEX_INSTALL_PKGLIBDIR
 #define HALVEX_INSTALL_PKGLIBDIR "lib/halvex"
 #endif
+#ifndef HALVEX_INSTALL_LIBEXECDIR
+#define HALVEX_INSTALL_LIBEXECDIR "libexec/halvex"
+#endif
 
 namespace halvex {
 
@@ -53,6 +56,16 @@ std::string findPrivateLibrary(const std::string& fileName) {
     for (const std::string& dir : path)
         if (fileExists(dir + fileName)) return dir + fileName;
     return path.front() + fileName;
+}
+
+std::string findPrivateProgram(const std::string& fileName) {
+    const std::string here = programDir();
+    std::vector<std::string> path{here};
+    const std::string prefix = installPrefix(here);
+    if (!prefix.empty()) path.push_back(prefix + HALVEX_INSTALL_LIBEXECDIR + "/");
+    for (const std::string& dir : path)
+        if (::access((dir + fileName).c_str(), X_OK) == 0) return dir + fileName;
+    return path.back() + fileName;
 }
 
 }  // namespace halvex

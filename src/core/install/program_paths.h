@@ -1,8 +1,9 @@
 // Where an installed program finds its own files.
 //
 // An install puts the programs in <prefix>/bin, the shipped data and help
-// page in <prefix>/share/halvex and the private libraries in
-// <prefix>/lib/<multiarch>/halvex. The programs find them from the folder of
+// page in <prefix>/share/halvex, the private libraries in
+// <prefix>/lib/<multiarch>/halvex and the helper programs that only other
+// programs run in <prefix>/libexec/halvex. The programs find them from the folder of
 // their own binary, so an install works wherever its prefix is (an unpacked
 // package in a temporary folder as well as /usr). A program run from the
 // build tree has no prefix; its libraries lie beside it.
@@ -33,5 +34,9 @@ std::vector<std::string> privateLibrarySearchPath(const std::string& programFold
 // The first place of the search path that holds fileName; the place beside
 // the binary when none does (so a message names a sensible path).
 std::string findPrivateLibrary(const std::string& fileName);
+
+// A helper program: beside the binary, else in the install's libexec/halvex
+// (the path there when it is in neither place, for a message).
+std::string findPrivateProgram(const std::string& fileName);
 
 }  // namespace halvex

@@ -51,6 +51,7 @@ void RankCheck::run(int timeoutMs, const std::array<std::string, kRankEngines>& 
     for (char& c : phrase)
         if (c == ' ') c = '+';
     tab_.keyphraseedit.setText(phrase);
+    if (onCheckStarted) onCheckStarted(depth, site, phrase);
 
     running_ = true;
     cancelled_ = false;
@@ -84,6 +85,8 @@ void RankCheck::checkEngine(int engine, int depth, const std::string& site, cons
     const RankEngineInfo& e = rankEngines()[engine];
     EngineState s;
     s.engine = engine;
+    s.told.engine = engine;
+    s.told.key = e.key;
     PageEnd end = PageEnd::Parsed;
     if (e.firstPageForm) {
         // The first page has an address of its own, whatever the depth; it
@@ -104,12 +107,17 @@ void RankCheck::checkEngine(int engine, int depth, const std::string& site, cons
             // Given up: the position is unknown.
             tab_.check(engine).setCaption(kUnable);
             tab_.panel(engine).setValue(0);
+            s.told.failed = true;
+            if (onEngineChecked) onEngineChecked(s.told);
             return;
         case PageEnd::Redirected: s.yahooRedirected = true; break;
         case PageEnd::Parsed: break;
     }
     tab_.check(engine).setCaption(engine == kYahoo && s.yahooRedirected ? kYahooRedirected : e.checked);
     tab_.panel(engine).setValue(s.found > 0 ? s.base + s.found : 0);
+    s.told.position = s.found > 0 ? s.base + s.found : 0;
+    s.told.redirected = s.yahooRedirected;
+    if (onEngineChecked) onEngineChecked(s.told);
 }
 
 RankCheck::PageEnd RankCheck::page(EngineState& s, bool firstForm, const std::string& site, const std::string& host) {
@@ -121,7 +129,11 @@ RankCheck::PageEnd RankCheck::page(EngineState& s, bool firstForm, const std::st
         tab_.check(s.engine).setCaption(kUnable);
         if (s.engine == kInfoSeek) ui_.showMessage("Error   : " + error);
         if (cancelled_) return PageEnd::Cancelled;
-        if (attempt >= kAttempts) return PageEnd::Failed;
+        if (attempt >= kAttempts) {
+            s.told.error = error;
+            if (onEngineChecked) s.told.page = tab_.rankmemo.text();
+            return PageEnd::Failed;
+        }
     }
 }
 
@@ -137,6 +149,12 @@ RankCheck::PageEnd RankCheck::fetchOnce(EngineState& s, bool firstForm, const st
                           error);
     if (end == PageEnd::Failed && s.engine == kYahoo && isRedirect(error)) return PageEnd::Redirected;
     if (end != PageEnd::Parsed) return end;
+    ++s.told.pages;
+    if (onEngineChecked) {
+        // A page with no entry at all: the engine refused or changed its page.
+        if (tab_.rankmemo.text().find(e.entryMarker) != std::string::npos) s.told.markersSeen = true;
+        else if (s.told.page.empty()) s.told.page = tab_.rankmemo.text();
+    }
     s.found = FindSiteInPage(tab_.rankmemo.text(), e.entryMarker, e.endMarker, site);
     s.offset += e.pageSize;
     if (s.found == 0) s.base += e.pageSize;

@@ -126,6 +126,26 @@ public:
     };
     PageTest testPage(const RankDefinition& d, const std::string& key, const std::string& phrase, int timeoutMs);
 
+    // What one engine's check came to, told to whoever keeps track of
+    // checks (the history) once the engine's check has ended; an engine
+    // whose check a cancel cut short is not told.
+    struct EngineOutcome {
+        int engine = 0;            // RankEngineIndex
+        std::string key;           // the engine's key ("is", ...)
+        int position = 0;          // what the panel shows; 0: not found
+        int pages = 0;             // result pages that came back
+        bool markersSeen = false;  // one of them held the engine's entry marker
+        bool failed = false;       // a page failed every time it was asked for
+        bool redirected = false;   // Yahoo passed the search on
+        std::string error;         // failed: the last failure's text
+        // failed: the page box as the failure left it; otherwise the first
+        // page that came back without an entry marker, if any.
+        std::string page;
+    };
+    // The check starts: its depth, the site and the phrase as sent.
+    std::function<void(int depth, const std::string& site, const std::string& phrase)> onCheckStarted;
+    std::function<void(const EngineOutcome& outcome)> onEngineChecked;
+
 private:
     enum class PageEnd { Parsed, Failed, Redirected, Cancelled };
     struct EngineState {
@@ -134,6 +154,7 @@ private:
         int base = 0;
         int found = 0;
         bool yahooRedirected = false;
+        EngineOutcome told;  // what onEngineChecked hears
     };
 
     void checkEngine(int engine, int depth, const std::string& site, const std::string& host);

@@ -56,6 +56,7 @@ struct RankingTab {
     Button ranktextbtn{f, "ranktextbtn", "TEXT Report"};
     Button rankhtmlbtn{f, "rankhtmlbtn", "HTML Report"};
     Button rankemailbtn{f, "rankemailbtn", "EMAIL Report"};
+    Button historybtn{f, "historybtn", "History..."};  // every check of the site and phrase
     AppendMemo rankmemo{f, "rankmemo"};  // hidden: the page being fetched
     Button debugb{f, "debugb", "&Debug"};  // no size: reached by its accelerator only
 

@@ -403,7 +403,12 @@ TEST_F(RunFixture, AProfileThatCannotBeLoadedEndsTheRunBeforeAnyRequest) {
     }
     // The second site's data went nowhere: no request, the run over.
     EXPECT_EQ(sim.requestCount(), 0u);
-    EXPECT_EQ(s.ui.messages.back(), "File access denied");
+    // The run's own message; the history, which this user cannot write
+    // either, says so after it.
+    ASSERT_GE(s.ui.messages.size(), 2u);
+    EXPECT_EQ(s.ui.messages[s.ui.messages.size() - 2], "File access denied");
+    EXPECT_EQ(s.ui.messages.back().rfind("This submission run was not recorded in the history: ", 0), 0u)
+        << s.ui.messages.back();
     EXPECT_TRUE(m.submit.submitbtn.enabled());
     EXPECT_FALSE(m.submit.cancelbtn.enabled());
     EXPECT_FALSE(m.run.running);
