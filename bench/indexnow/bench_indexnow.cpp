@@ -1,6 +1,7 @@
 // IndexNow's two heavy steps on a large site: reading a 50,000-address
 // sitemap (about 10 MB) from a local file, and cutting its addresses into
-// batches with "only new and changed" against 50,000 recorded ones. Goals:
+// batches with "only new and changed" against 50,000 recorded ones in the
+// history database (and, beside it, in memory). Goals:
 // the read under 200 ms and under 20 MB peak memory; the batches under 300 ms.
 //
 // Usage: bench_indexnow [benchmark options]. Prints Google Benchmark's table,
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "history/indexnow_record.h"
 #include "indexnow/batches.h"
 #include "indexnow/history.h"
 #include "indexnow/sitemap_reader.h"
@@ -77,9 +79,8 @@ void BM_ReadSitemap50k(benchmark::State& state) {
 BENCHMARK(BM_ReadSitemap50k)->Unit(benchmark::kMillisecond);
 
 // 50,000 recorded as accepted; a tenth has a new lastmod since.
-void BM_BatchesWithDelta50k(benchmark::State& state) {
+void batchesWithDelta(benchmark::State& state, IndexNowHistory& history) {
     SitemapResult r = readSitemap();
-    MemoryIndexNowHistory history;
     for (std::size_t i = 0; i < r.urls.size(); i += kMaxBatchUrls) {
         std::vector<SitemapUrl> batch(r.urls.begin() + static_cast<long>(i),
                                       r.urls.begin() + static_cast<long>(std::min(i + kMaxBatchUrls, r.urls.size())));
@@ -94,7 +95,25 @@ void BM_BatchesWithDelta50k(benchmark::State& state) {
     }
     state.counters["sent"] = static_cast<double>(sent);
 }
+
+// As the program keeps it: in history.db.
+void BM_BatchesWithDelta50k(benchmark::State& state) {
+    const std::string file = std::filesystem::path(sitemapFile()).parent_path() / "history.db";
+    std::filesystem::remove(file);
+    HistoryFile db(file);
+    IndexNowRecord history(db);
+    batchesWithDelta(state, history);
+    if (const std::string problem = history.takeProblem(); !problem.empty()) state.SkipWithError(problem.c_str());
+    state.counters["dbMB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+}
 BENCHMARK(BM_BatchesWithDelta50k)->Unit(benchmark::kMillisecond);
+
+// The same record in memory, for comparison.
+void BM_BatchesWithDelta50kInMemory(benchmark::State& state) {
+    MemoryIndexNowHistory history;
+    batchesWithDelta(state, history);
+}
+BENCHMARK(BM_BatchesWithDelta50kInMemory)->Unit(benchmark::kMillisecond);
 
 // The peak resident memory (VmHWM) of this very process, in MB.
 double ownPeakMegabytes() {

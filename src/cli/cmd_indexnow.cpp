@@ -186,6 +186,8 @@ int runSend(Context& ctx, const std::vector<std::string>& args) {
         if (o.state == EngineOutcome::State::Stopped) *ctx.err << "halvex: " << e.name << ": timed out" << std::endl;
         else *ctx.err << "halvex: " << e.name << ": " << runOutcome(e.name, p, &o).logText << std::endl;
     }
+    if (const std::string problem = m.indexNowHistory().takeProblem(); !problem.empty())
+        *ctx.err << "halvex: " << problem << std::endl;
     return rc;
 }
 
@@ -228,8 +230,8 @@ CommandRegistration reg(
      "                    index or .xml.gz; without --url or --sitemap: the Site Data\n"
      "                    tab's sitemap, or else the web page address alone\n"
      "  --changed-only    leave out addresses the engine accepted before with the same\n"
-     "                    lastmod (also when \"Only new and changed\" is ticked); for now\n"
-     "                    this is known only within one session\n"
+     "                    lastmod (also when \"Only new and changed\" is ticked), as the\n"
+     "                    history (history.db in the base directory) has it recorded\n"
      "  --engine NAME     the IndexNow engine to send to (repeatable; default IndexNow,\n"
      "                    which shares the addresses with all the others)\n"
      "  --partial         when a sitemap cannot be read to its end, send the addresses\n"

@@ -9,6 +9,7 @@
 #include "forms/ui.h"
 #include "history/history_form.h"
 #include "history/rank_outcome.h"
+#include "indexnow/run_state.h"
 #include "util/text.h"
 
 namespace halvex {
@@ -27,6 +28,9 @@ void MainForm::wireHistory() {
     };
     rankcheck.onEngineChecked = [this](const RankCheck::EngineOutcome& o) {
         checkHistory_.engineChecked(engineResult(o));
+    };
+    rankcheck.onMoreChecked = [this](const RankCheck::MoreResult& r) {
+        checkHistory_.engineChecked(engineResult(r));
     };
 }
 
@@ -53,6 +57,9 @@ AlertSettings MainForm::alertSettings() {
     s.smtpServer = options.smtpserv.text();
     s.fromAddress = options.fromaddr.text();
     s.fromName = options.emailfrom.text();
+    s.smtpUser = options.smtpuser.text();
+    s.smtpPassword = smtpPasswordOverride ? *smtpPasswordOverride : options.smtppass.text();
+    s.caFile = options.cafile.text();
     return s;
 }
 
@@ -91,6 +98,8 @@ void MainForm::runListed(const std::string& site, const std::string& engine, Sub
 void MainForm::runEnded(const char* ending) {
     const std::string problem = runHistory_.ended(ending);
     if (!problem.empty()) ui().showMessage(problem);
+    if (indexNow_)
+        if (const std::string p = indexNow_->history->takeProblem(); !p.empty()) ui().showMessage(p);
 }
 
 // ---------------------------------------------------------------- the window

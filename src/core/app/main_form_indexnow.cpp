@@ -5,6 +5,7 @@
 // IndexNow asks (indexnow/sender.h) instead of a form.
 #include "app/main_form.h"
 #include "forms/ui.h"
+#include "history/indexnow_record.h"
 #include "indexnow/http_exchange.h"
 #include "indexnow/run_state.h"
 
@@ -15,11 +16,14 @@ constexpr std::uint32_t kGreen = 0x00ff00;
 }  // namespace
 
 IndexNowRunState& MainForm::indexNowState() {
-    if (!indexNow_) indexNow_ = std::make_shared<IndexNowRunState>();
+    if (!indexNow_) {
+        indexNow_ = std::make_shared<IndexNowRunState>();
+        indexNow_->history = std::make_unique<IndexNowRecord>(historyDatabase());
+    }
     return *indexNow_;
 }
 
-IndexNowHistory& MainForm::indexNowHistory() { return indexNowState().history; }
+IndexNowHistory& MainForm::indexNowHistory() { return *indexNowState().history; }
 
 void MainForm::indexNowSiteStarts() {
     if (indexNow_) indexNow_->site.reset();
@@ -46,7 +50,7 @@ IndexNowRunOutcome MainForm::submitIndexNow(const IndexNowEngine& engine) {
         pumpEvents();
         if (run.timedOut) run.skipRequested = true;
     });
-    IndexNowSender sender(http, state.history);
+    IndexNowSender sender(http, *state.history);
     sender.stopRequested = [this] { return run.skipRequested || run.cancelRequested; };
     sender.onStatus = [this](const std::string& text) {
         submit.statusl.setCaption(text);

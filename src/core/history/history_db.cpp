@@ -497,4 +497,48 @@ std::vector<Alert> HistoryDb::alerts(const SeriesKey& key) {
     return out;
 }
 
+// ---------------------------------------------------------------- IndexNow
+
+void HistoryDb::addAcceptedBatch(std::string_view endpoint, std::int64_t time, const std::vector<AcceptedUrl>& urls) {
+    write([&] {
+        Statement b = statement("INSERT INTO indexnow_batches (endpoint, time, urls) VALUES (?1, ?2, ?3)");
+        b.bind(1, endpoint).bind(2, time).bind(3, static_cast<std::int64_t>(urls.size())).run();
+        const std::int64_t batchId = sqlite3_last_insert_rowid(db_);
+        for (const AcceptedUrl& u : urls) {
+            Statement s = statement(
+                "INSERT INTO indexnow_accepted (endpoint, url, lastmod, batch_id) VALUES (?1, ?2, ?3, ?4) "
+                "ON CONFLICT (endpoint, url) DO UPDATE SET lastmod = excluded.lastmod, batch_id = excluded.batch_id");
+            s.bind(1, endpoint).bind(2, u.url).bind(3, u.lastmod).bind(4, batchId).run();
+        }
+    });
+}
+
+std::vector<std::optional<std::string>> HistoryDb::acceptedLastmods(std::string_view endpoint,
+                                                                    const std::vector<std::string_view>& urls) {
+    std::vector<std::optional<std::string>> out(urls.size());
+    // One read transaction for all of them: one snapshot, and the log is
+    // looked at once rather than once per address.
+    const bool own = sqlite3_get_autocommit(db_) != 0;
+    if (own) exec("BEGIN");
+    try {
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            Statement s = statement("SELECT lastmod FROM indexnow_accepted WHERE endpoint = ?1 AND url = ?2");
+            s.bind(1, endpoint).bind(2, urls[i]);
+            if (s.step()) out[i] = s.text(0);
+        }
+    } catch (const HistoryError&) {
+        if (own) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (own) exec("COMMIT");
+    return out;
+}
+
+std::vector<AcceptedBatch> HistoryDb::acceptedBatches() {
+    std::vector<AcceptedBatch> out;
+    Statement s = statement("SELECT id, endpoint, time, urls FROM indexnow_batches ORDER BY id");
+    while (s.step()) out.push_back({s.integer(0), s.text(1), s.integer(2), static_cast<int>(s.integer(3))});
+    return out;
+}
+
 }  // namespace halvex

@@ -74,6 +74,10 @@ public:
     // A rank-change alert about the check. Returns its id.
     std::int64_t addAlert(const Alert& alert);
 
+    // A batch the IndexNow endpoint accepted at that time: recorded, and
+    // each address's lastmod kept as the one it last accepted.
+    void addAcceptedBatch(std::string_view endpoint, std::int64_t time, const std::vector<AcceptedUrl>& urls);
+
     // Runs record() as one transaction: the recording calls it makes become
     // part of it instead of each making its own (an import of many records,
     // a benchmark's history). Nothing else may wait inside it.
@@ -99,6 +103,12 @@ public:
     std::vector<RunRow> runs();
     // The alerts recorded about the checks of a site and phrase, oldest first.
     std::vector<Alert> alerts(const SeriesKey& series);
+    // For each address, in order: the lastmod it had when the endpoint last
+    // accepted it, or nothing when the endpoint never did.
+    std::vector<std::optional<std::string>> acceptedLastmods(std::string_view endpoint,
+                                                             const std::vector<std::string_view>& urls);
+    // The batches the endpoints accepted, oldest first.
+    std::vector<AcceptedBatch> acceptedBatches();
 
 private:
     class Statement;

@@ -80,6 +80,25 @@ CREATE TABLE alert_changes (
 );
 CREATE INDEX alert_changes_by_alert ON alert_changes (alert_id);
 )sql"},
+        // 3: what the IndexNow endpoints accepted: every accepted batch, and
+        // per endpoint and address the lastmod it had when it was last
+        // accepted (empty when its sitemap gave none), which "only new and
+        // changed" compares with.
+        {3, R"sql(
+CREATE TABLE indexnow_batches (
+    id       INTEGER PRIMARY KEY,
+    endpoint TEXT NOT NULL,
+    time     INTEGER NOT NULL,
+    urls     INTEGER NOT NULL
+);
+CREATE TABLE indexnow_accepted (
+    endpoint TEXT NOT NULL,
+    url      TEXT NOT NULL,
+    lastmod  TEXT NOT NULL,
+    batch_id INTEGER NOT NULL REFERENCES indexnow_batches (id),
+    PRIMARY KEY (endpoint, url)
+) WITHOUT ROWID;
+)sql"},
     };
     return steps;
 }

@@ -17,7 +17,7 @@
 namespace halvex {
 
 // The version of the schema this program writes (history_schema.cpp).
-inline constexpr int kHistorySchemaVersion = 2;
+inline constexpr int kHistorySchemaVersion = 3;
 
 // How one engine's part of a rank check ended.
 enum class RankOutcome {
@@ -77,6 +77,20 @@ struct Alert {
     int threshold = 0;
     std::vector<AlertChange> changes;
     std::string status;  // "sent", or why it was not
+};
+
+// One address of a batch an IndexNow endpoint accepted.
+struct AcceptedUrl {
+    std::string_view url;
+    std::string_view lastmod;  // empty: the sitemap gave none
+};
+
+// A batch an IndexNow endpoint accepted.
+struct AcceptedBatch {
+    std::int64_t id = 0;
+    std::string endpoint;
+    std::int64_t time = 0;
+    int urls = 0;
 };
 
 struct SeriesKey {

@@ -81,6 +81,9 @@ std::string send(const AlertSettings& s, const CheckStart& check, const std::vec
     SmtpClient smtp;
     smtp.setDefaultPort(25);
     smtp.setServer(s.smtpServer);
+    smtp.setUserName(s.smtpUser);
+    smtp.setPassword(s.smtpPassword);
+    smtp.setCaFile(s.caFile);
     smtp.setWinsockLoaded(true);
     smtp.setMailMessage(&message);
     try {

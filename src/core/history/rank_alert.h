@@ -34,6 +34,9 @@ struct AlertSettings {
     std::string smtpServer; // the mail settings of the Options tab
     std::string fromAddress;
     std::string fromName;
+    std::string smtpUser;      // empty: no signing in
+    std::string smtpPassword;
+    std::string caFile;        // a CA of the person's own for the server's certificate
 };
 
 // The text a result shows as in an alert: the position, or the outcome.

@@ -23,4 +23,27 @@ EngineResult engineResult(const RankCheck::EngineOutcome& o) {
     return r;
 }
 
+EngineResult engineResult(const RankCheck::MoreResult& m) {
+    EngineResult r;
+    r.engine = m.engine;
+    r.pages = m.pages;
+    switch (m.outcome) {
+        case RankCheck::MoreResult::Outcome::Found:
+            r.outcome = RankOutcome::Found;
+            r.position = m.position;
+            break;
+        case RankCheck::MoreResult::Outcome::NotFound: r.outcome = RankOutcome::NotFound; break;
+        case RankCheck::MoreResult::Outcome::Blocked:
+            r.outcome = RankOutcome::Blocked;
+            r.page = m.page.substr(0, kMaxKeptPage);
+            break;
+        case RankCheck::MoreResult::Outcome::Failed:
+            r.outcome = RankOutcome::Error;
+            r.detail = m.error;
+            r.page = m.page.substr(0, kMaxKeptPage);
+            break;
+    }
+    return r;
+}
+
 }  // namespace halvex

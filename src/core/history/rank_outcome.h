@@ -11,5 +11,8 @@ namespace halvex {
 // back without a single result entry among them: blocked, with the first of
 // them. Otherwise not found (Yahoo's hand-over to another engine noted).
 EngineResult engineResult(const RankCheck::EngineOutcome& o);
+// A data-file engine's, under its name: as the check told it (a failure is
+// an error, with its text and the page that came, if any).
+EngineResult engineResult(const RankCheck::MoreResult& r);
 
 }  // namespace halvex

@@ -3,8 +3,9 @@
 // changed" sends an address again only when its lastmod differs from that
 // (or it was never accepted); every accepted batch is recorded.
 //
-// The record belongs in the history database; until the program has one,
-// MemoryIndexNowHistory keeps it for as long as the program runs.
+// The program keeps the record in the history database
+// (history/indexnow_record.h); MemoryIndexNowHistory keeps it in memory, for
+// a sender whose record need not outlive it.
 #pragma once
 
 #include <ctime>
@@ -27,11 +28,13 @@ public:
                                                                  const std::vector<std::string_view>& urls) = 0;
     // Records a batch the endpoint accepted at the time given.
     virtual void recordAccepted(std::string_view endpoint, const std::vector<SitemapUrl>& batch, std::time_t when) = 0;
+    // What went wrong with the record since this was last asked, as one
+    // message to show; empty when nothing did. A failing record never stops
+    // a submission.
+    virtual std::string takeProblem() { return {}; }
 };
 
-// STAND-IN until the history database is there: the record lives in memory
-// and is gone when the program ends, so "only new and changed" sees only
-// what this process sent.
+// The record in memory, gone with the object.
 class MemoryIndexNowHistory : public IndexNowHistory {
 public:
     std::vector<std::optional<std::string>> lastAccepted(std::string_view endpoint,

@@ -2,6 +2,7 @@
 // IndexNow engine. The run itself is in app/main_form_indexnow.cpp.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,8 +15,8 @@ struct IndexNowRunState {
     // The current site, made ready before its first IndexNow engine; reset
     // when a site starts.
     std::optional<PreparedSite> site;
-    // What the endpoints accepted, for as long as the window lives.
-    MemoryIndexNowHistory history;
+    // What the endpoints accepted (the window keeps it in the history).
+    std::unique_ptr<IndexNowHistory> history;
 };
 
 // One IndexNow engine's outcome as the run shows it.

@@ -330,7 +330,7 @@ void RankCheck::checkMore(std::size_t row, int depth, const std::string& site) {
         result.outcome = MoreResult::Outcome::Failed;
         result.error = why;
         if (answered) result.page = tab_.rankmemo.text().substr(0, kMaxKeptPageBytes);
-        moreResults_.push_back(result);
+        moreChecked(std::move(result));
     };
     if (d.needsKey && key.empty()) {
         noteMore(d.name + " needs an API key: enter it under \"Rank Engines...\".");
@@ -388,7 +388,12 @@ void RankCheck::checkMore(std::size_t row, int depth, const std::string& site) {
         result.outcome = MoreResult::Outcome::Found;
         result.position = base + found;
     }
-    moreResults_.push_back(result);
+    moreChecked(std::move(result));
+}
+
+void RankCheck::moreChecked(MoreResult result) {
+    moreResults_.push_back(std::move(result));
+    if (onMoreChecked) onMoreChecked(moreResults_.back());
 }
 
 RankCheck::PageEnd RankCheck::morePage(std::size_t row, int offset, const std::string& site, const std::string& key,

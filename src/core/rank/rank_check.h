@@ -145,6 +145,8 @@ public:
     // The check starts: its depth, the site and the phrase as sent.
     std::function<void(int depth, const std::string& site, const std::string& phrase)> onCheckStarted;
     std::function<void(const EngineOutcome& outcome)> onEngineChecked;
+    // The same for a data-file engine, once its check has ended.
+    std::function<void(const MoreResult& result)> onMoreChecked;
 
 private:
     enum class PageEnd { Parsed, Failed, Redirected, Cancelled };
@@ -181,6 +183,8 @@ private:
     // whether the error ends the engine's check without asking again.
     bool noteAnswer(const RankDefinition& d, const std::string& error);
     void noteMore(const std::string& text);
+    // Keeps a data-file engine's result and tells it.
+    void moreChecked(MoreResult result);
 
     RankingTab& tab_;
     HttpClient& http_;

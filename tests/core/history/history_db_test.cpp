@@ -10,6 +10,7 @@
 
 #include "history/history_db.h"
 #include "history/history_recorder.h"
+#include "history/indexnow_record.h"
 #include "support/temp_dir.h"
 
 using namespace halvex;
@@ -40,6 +41,16 @@ const std::map<int, std::string> kHeldAtVersion = {
      "  VALUES (1, 1700000000, 1, 0, 'is', 50, 7, 1, 'found', NULL),"
      "         (1, 1700000000, 1, 1, 'av', 50, 0, 5, 'blocked', NULL);"
      "INSERT INTO rank_pages (check_id, engine, page) VALUES (1, 'av', X'3C68746D6C3E');"},
+    {2,
+     "INSERT INTO rank_series (id, site, phrase) VALUES (1, 'MySite.example', 'web+tools');"
+     "INSERT INTO rank_checks (id, series_id, time, depth) VALUES (1, 1, 1700000000, 50);"
+     "INSERT INTO rank_results (series_id, time, check_id, ord, engine, depth, position, pages, outcome, detail)"
+     "  VALUES (1, 1700000000, 1, 0, 'is', 50, 7, 1, 'found', NULL),"
+     "         (1, 1700000000, 1, 1, 'av', 50, 0, 5, 'blocked', NULL);"
+     "INSERT INTO rank_pages (check_id, engine, page) VALUES (1, 'av', X'3C68746D6C3E');"
+     "INSERT INTO runs (id, started, ended, ending) VALUES (1, 1700000050, 1700000060, 'complete');"
+     "INSERT INTO run_results (run_id, time, site, engine, outcome, detail)"
+     "  VALUES (1, 1700000055, 'http://mysite.example/', 'Lycos', 'failed', 'Bad request');"},
 };
 
 }  // namespace
@@ -73,7 +84,9 @@ TEST(HistoryDb, EveryOlderVersionIsBroughtUpToDateKeepingWhatItHolds) {
         }
         const std::int64_t run = db.addRun(1700000100);
         db.addSubmission(run, {1700000101, "http://mysite.example/", "Yahoo", SubmitOutcome::Submitted, ""});
-        EXPECT_EQ(db.submissions({}).size(), 1u);
+        EXPECT_EQ(db.submissions({}).size(), version >= 2 ? 2u : 1u);
+        db.addAcceptedBatch("https://api.indexnow.org/indexnow", 1700000200, {{"https://mysite.example/a", "2024-01-01"}});
+        EXPECT_EQ(db.acceptedBatches().size(), 1u);
     }
 }
 
@@ -150,4 +163,45 @@ TEST(HistoryDb, TwoProcessesRecordingAtOnceBothRecordEverything) {
         f.site = "site" + std::to_string(c) + ".example";
         EXPECT_EQ(db.checks(f).size(), static_cast<std::size_t>(kChecks * kEngines));
     }
+}
+
+// What the IndexNow endpoints accepted outlives the program that sent it,
+// per endpoint, with the latest lastmod; a history that cannot be used
+// sends everything as new and says so once.
+TEST(IndexNowRecordTest, AcceptedAddressesAreKnownToTheNextProgramAndAFailureSendsAllAsNew) {
+    TempDir dir;
+    const std::string file = dir.file("history.db");
+    const std::string bing = "https://www.bing.com/indexnow", yandex = "https://yandex.com/indexnow";
+    {
+        HistoryFile history(file);
+        IndexNowRecord record(history);
+        record.recordAccepted(bing, {{"https://s.example/a", "2024-01-01"}, {"https://s.example/b", ""}}, 1700000000);
+        record.recordAccepted(bing, {{"https://s.example/a", "2024-02-01"}}, 1700000100);
+        EXPECT_EQ(record.takeProblem(), "");
+    }
+    HistoryFile history(file);
+    IndexNowRecord record(history);
+    using Last = std::vector<std::optional<std::string>>;
+    EXPECT_EQ(record.lastAccepted(bing, {"https://s.example/a", "https://s.example/b", "https://s.example/c"}),
+              (Last{"2024-02-01", "", std::nullopt}));
+    EXPECT_EQ(record.lastAccepted(yandex, {"https://s.example/a"}), (Last{std::nullopt}));
+    EXPECT_EQ(history.db().acceptedBatches().size(), 2u);
+    EXPECT_EQ(record.takeProblem(), "");
+
+    // Another program puts garbage in the file's place.
+    history.close();
+    dir.write("history.db.tmp", std::string(8192, '\x5a'));
+    ASSERT_EQ(::rename(dir.file("history.db.tmp").c_str(), file.c_str()), 0);
+    ::unlink((file + "-wal").c_str());
+    ::unlink((file + "-shm").c_str());
+    EXPECT_EQ(record.lastAccepted(bing, {"https://s.example/a", "https://s.example/b"}),
+              (Last{std::nullopt, std::nullopt}));
+    record.recordAccepted(bing, {{"https://s.example/a", "2024-03-01"}}, 1700000200);
+    const std::string problem = record.takeProblem();
+    EXPECT_EQ(problem.rfind("What the IndexNow endpoints accepted before could not be read, so every address was sent as "
+                            "new: " + file + ": file is not a database", 0),
+              0u)
+        << problem;
+    EXPECT_EQ(record.takeProblem(), "");
+    EXPECT_EQ(dir.read("history.db"), std::string(8192, '\x5a'));
 }

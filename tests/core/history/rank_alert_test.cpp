@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/mail/smtp_test_server.h"
+#include "core/net/tls_test_support.h"
 #include "engine_sim/engine_simulator.h"
 #include "engine_sim/result_pages.h"
 #include "history/history_db.h"
@@ -134,4 +135,38 @@ TEST(RankAlertCli, MailsTheChangesOfACheckToTheAlertAddress) {
     ASSERT_EQ(alerts[1].changes.size(), 1u);
     EXPECT_EQ(alerts[1].changes[0].before, "9");
     sim.stop();
+}
+
+// An alert goes through the mail account of the Options tab as a report
+// does: over STARTTLS, verified against the CA given, signed in.
+TEST(RankAlertMail, UsesTheMailAccountOfTheOptions) {
+    TempDir ca;
+    ASSERT_EQ(makeTestCa(ca.path()), "");
+    SmtpSink sink;
+    ASSERT_TRUE(sink.start({"--starttls", ca.file("valid.pem"), ca.file("valid.key"), "--user", "me", "--password",
+                            "pass word"}))
+        << sink.error();
+    TempDir dir;
+    HistoryFile file(dir.file("history.db"));
+    CheckRecorder check;
+    check.started(file, {1700000000, "mysite.example", "web+tools", 50});
+    check.engineChecked({"brave", 12, 1, RankOutcome::Found, "", ""});
+    ASSERT_EQ(check.finish(), "");
+    check.started(file, {1700000100, "mysite.example", "web+tools", 50});
+    check.engineChecked({"brave", 3, 1, RankOutcome::Found, "", ""});
+
+    AlertSettings s;
+    s.address = "owner@example.org";
+    s.threshold = 5;
+    s.smtpServer = sink.server();
+    s.fromAddress = "ranks@example.com";
+    s.smtpUser = "me";
+    s.smtpPassword = "pass word";
+    s.caFile = ca.file("ca.pem");
+    const AlertOutcome out = rankAlert(check, s);
+    EXPECT_TRUE(out.due);
+    EXPECT_FALSE(out.failed) << (out.messages.empty() ? "" : out.messages.front());
+    EXPECT_EQ(sink.envelope(), "MAIL FROM:ranks@example.com\nRCPT TO:owner@example.org\nTLS\nAUTH:me\n");
+    EXPECT_NE(sink.message().find("\r\nbrave         12          3\r\n"), std::string::npos) << sink.message();
+    EXPECT_EQ(check.finish(), "");
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/indexnow/indexnow_sim.h"
+#include "history/history_db.h"
 #include "indexnow/history.h"
 #include "indexnow/http_exchange.h"
 #include "indexnow/sender.h"
@@ -188,11 +189,12 @@ TEST_F(IndexNowRun, TheTimeOutEndsAnIndexNowEngine) {
     EXPECT_EQ(targets(), (Names{keyFile, "POST /hang/indexnow", "POST /indexnow", keyFile}));
 }
 
-// "Only new and changed": the second run sends only the address whose
-// lastmod changed; every accepted batch was recorded.
+// "Only new and changed": the second run, in a window started anew, sends
+// only the address whose lastmod changed; every accepted batch is in the
+// history.
 TEST_F(IndexNowRun, OnlyNewAndChangedAfterASecondRun) {
     indexNow("Mine IndexNow");
-    MainForm& m = start({"Mine IndexNow"});
+    MainForm* m = &start({"Mine IndexNow"});
     auto sitemap = [&](const std::string& bLastmod) {
         std::string x = "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">";
         for (const auto& [page, lastmod] : std::vector<std::pair<std::string, std::string>>{
@@ -201,21 +203,34 @@ TEST_F(IndexNowRun, OnlyNewAndChangedAfterASecondRun) {
         x += "<url><loc>https://elsewhere.example/x</loc></url></urlset>";
         s.dir.write("sitemap.xml", x);
     };
+    auto ready = [&] {
+        m->site.sitemap.setText(s.dir.file("sitemap.xml"));
+        m->site.changedonly.setChecked(true);
+    };
     sitemap("2024-01-02");
-    m.site.sitemap.setText(s.dir.file("sitemap.xml"));
-    m.site.changedonly.setChecked(true);
-    EXPECT_EQ(run(m), "");
+    ready();
+    EXPECT_EQ(run(*m), "");
+    s.close();
+    m = &start({"Mine IndexNow"});
+    ready();
     sitemap("2024-02-02");
-    EXPECT_EQ(run(m), "");
+    EXPECT_EQ(run(*m), "");
     const auto batches = net.sim.indexNow().batches();
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_EQ(batches[0].urls, (Names{net.site() + "/a", net.site() + "/b", net.site() + "/c"}));
     EXPECT_EQ(batches[1].urls, (Names{net.site() + "/b"}));
 
     // Nothing changed: nothing is sent, and the engine has done its part.
-    EXPECT_EQ(run(m), "");
+    EXPECT_EQ(run(*m), "");
     EXPECT_EQ(net.sim.indexNow().batches().size(), 2u);
-    EXPECT_EQ(m.submit.successlist.items(), (Names{"Mine IndexNow"}));
+    EXPECT_EQ(m->submit.successlist.items(), (Names{"Mine IndexNow"}));
+    HistoryDb db(s.dir.file("history.db"));
+    const std::vector<AcceptedBatch> recorded = db.acceptedBatches();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].urls, 3);
+    EXPECT_EQ(recorded[1].urls, 1);
+    EXPECT_EQ(recorded[1].endpoint, net.endpoint());
+    for (const std::string& text : s.ui.messages) EXPECT_EQ(text.find("history"), std::string::npos) << text;
 }
 
 // A sitemap malformed half way: the person is asked, with the addresses read

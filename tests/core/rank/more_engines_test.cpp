@@ -14,6 +14,7 @@
 #include "core/net/net_test_support.h"
 #include "engine_sim/engine_simulator.h"
 #include "engine_sim/result_pages.h"
+#include "history/history_db.h"
 #include "support/session.h"
 
 using namespace halvex;
@@ -140,6 +141,16 @@ TEST_F(MoreEnginesTest, EachDefinitionIsPagedAsItSaysAndCountedAsTheEightAre) {
                   c.outcome == Outcome::Blocked);
         for (const auto& q : sim.requests()) EXPECT_NE(q.target.find("?q=web+tools&"), std::string::npos) << q.target;
         EXPECT_TRUE(s->ui.messages.empty());
+        // The history has it under the engine's name, as the eight's are.
+        const std::vector<CheckRow> rows = HistoryDb(s->dir.file("history.db")).checks({});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].engine, "eng");
+        EXPECT_EQ(rows[0].position, c.panel);
+        EXPECT_EQ(rows[0].pages, static_cast<int>(c.starts.size()));
+        EXPECT_EQ(rows[0].outcome, c.outcome == Outcome::Found     ? RankOutcome::Found
+                                   : c.outcome == Outcome::Blocked ? RankOutcome::Blocked
+                                                                   : RankOutcome::NotFound);
+        EXPECT_EQ(rows[0].pageKept, c.outcome == Outcome::Blocked);
     }
 }
 
@@ -188,6 +199,15 @@ TEST_F(MoreEnginesTest, RefusedKeysAndRateLimitsEndTheEngineAtOnceAndTheNextFoll
         // The engine after it is checked all the same.
         EXPECT_EQ(m.ranking.more.at(1)->check.caption(), "Checked web");
         EXPECT_EQ(m.ranking.more.at(1)->panel.value(), 2);
+        // The history has the failure with its reason, and the key nowhere.
+        const std::vector<CheckRow> rows = HistoryDb(s->dir.file("history.db")).checks({});
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].engine, "api");
+        EXPECT_EQ(rows[0].outcome, RankOutcome::Error);
+        EXPECT_FALSE(rows[0].detail.empty());
+        EXPECT_EQ(rows[0].detail.find(kKey), std::string::npos) << rows[0].detail;
+        EXPECT_EQ(rows[1].engine, "web");
+        EXPECT_EQ(rows[1].position, 2);
     }
 }
 
