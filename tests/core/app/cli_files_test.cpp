@@ -15,19 +15,13 @@ using namespace halvex::test;
 
 namespace {
 
-struct Base {
-    TempDir dir;
+struct Base : CliBase {
     Base() {
-        dir.write("data/categories.hvx", "Arts\r\n");
         dir.write("data/sites.hvx", "X\r\nY\r\n");
-        dir.write("data/hvversion.hvx", "[VERSION]\r\nversion=2.35\r\n");
-        dir.write("sites/custmsg.hvx", "");
     }
     std::vector<std::string> env() const { return {"XDG_CONFIG_HOME=" + dir.file("config")}; }
-    CliRun run(const std::vector<std::string>& args, const std::string& shellPrefix = {}) {
-        std::vector<std::string> all = {"--base", dir.path()};
-        all.insert(all.end(), args.begin(), args.end());
-        return runCli(all, env(), shellPrefix);
+    CliRun run(const std::vector<std::string>& args, const std::string& shellPrefix = {}) const {
+        return CliBase::run(args, {}, shellPrefix);
     }
 };
 

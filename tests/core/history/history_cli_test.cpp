@@ -16,19 +16,7 @@ using namespace halvex::test;
 
 namespace {
 
-struct Base {
-    TempDir dir;
-    Base() {
-        dir.write("data/categories.hvx", "Arts\r\n");
-        dir.write("data/sites.hvx", "");
-        dir.write("data/hvversion.hvx", "[VERSION]\r\nversion=2.35\r\n");
-        dir.write("sites/custmsg.hvx", "");
-    }
-    CliRun run(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {"--base", dir.path()};
-        all.insert(all.end(), args.begin(), args.end());
-        return runCli(all, {"XDG_CONFIG_HOME=" + dir.file("config")});
-    }
+struct Base : CliBase {
     std::string file() const { return dir.file("history.db"); }
 };
 

@@ -9,24 +9,15 @@ using namespace halvex::test;
 
 namespace {
 
-struct Base {
-    TempDir dir;
+struct Base : CliBase {
     IndexNowSim* net = nullptr;
     explicit Base(IndexNowSim* sim = nullptr) : net(sim) {
-        dir.write("data/categories.hvx", "Arts\r\n");
-        dir.write("data/hvversion.hvx", "[VERSION]\r\nversion=2.35\r\n");
-        dir.write("sites/custmsg.hvx", "");
         dir.write("reports/.keep", "");
         dir.write("data/sites.hvx", "IndexNow\r\n");
         if (net) {
             dir.write("data/IndexNow.hvx", "[SITE]\r\nPROTOCOL=IndexNow\r\nACTION=" + net->endpoint() +
                                                "\r\nURL=https://www.indexnow.org/\r\n");
         }
-    }
-    CliRun run(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {"--base", dir.path()};
-        all.insert(all.end(), args.begin(), args.end());
-        return runCli(all, {"XDG_CONFIG_HOME=" + dir.file("config")});
     }
     std::string urlset(const std::vector<std::string>& pages, const std::string& tail = "</urlset>") {
         std::string x = "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";

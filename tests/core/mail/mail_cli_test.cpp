@@ -11,19 +11,10 @@ using namespace halvex::test;
 
 namespace {
 
-struct Base {
-    TempDir dir;
+struct Base : CliBase {
     Base() {
-        dir.write("data/categories.hvx", "Arts\r\n");
-        dir.write("data/hvversion.hvx", "[VERSION]\r\nversion=2.35\r\n");
-        dir.write("data/sites.hvx", "");
         dir.write("sites/custmsg.hvx", "Hello from the custom message\r\n");
         dir.write("reports/.keep", "");
-    }
-    CliRun run(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {"--base", dir.path()};
-        all.insert(all.end(), args.begin(), args.end());
-        return runCli(all, {"XDG_CONFIG_HOME=" + dir.file("config")});
     }
     void mailSettings(const std::string& server) {
         dir.write("config/Tolvane/Halvex/init",

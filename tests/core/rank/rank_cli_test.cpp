@@ -14,24 +14,11 @@ using halvex::sim::EngineSimulator;
 
 namespace {
 
-struct Base {
-    TempDir dir;
-    Base() {
-        dir.write("data/categories.hvx", "Arts\r\n");
-        dir.write("data/sites.hvx", "");
-        dir.write("data/hvversion.hvx", "[VERSION]\r\nversion=2.35\r\n");
-        dir.write("sites/custmsg.hvx", "");
-    }
+struct Base : CliBase {
     void rankAt(const EngineSimulator& sim) {
         std::string hosts = "[Rank]\r\n";
         for (const char* k : halvex::sim::kResultEngines) hosts += std::string(k) + "=127.0.0.1:" + std::to_string(sim.port()) + "\r\n";
         dir.write("data/hosts.hvx", hosts);
-    }
-    CliRun run(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
-        std::vector<std::string> all = {"--base", dir.path()};
-        all.insert(all.end(), args.begin(), args.end());
-        env.push_back("XDG_CONFIG_HOME=" + dir.file("config"));
-        return runCli(all, env);
     }
 };
 

@@ -16,16 +16,11 @@ namespace {
 
 const char* const kKey = "cli-Key-0815";
 
-struct Base {
-    TempDir dir;
+struct Base : CliBase {
     EngineSimulator sim;
     Base() {
         sim.setApiKey(kKey);
         sim.start();
-        dir.write("data/categories.hvx", "Arts\r\n");
-        dir.write("data/sites.hvx", "");
-        dir.write("data/hvversion.hvx", "[VERSION]\r\nversion=2.35\r\n");
-        dir.write("sites/custmsg.hvx", "");
         const std::string at = "http://127.0.0.1:" + std::to_string(sim.port());
         std::string hosts = "[Rank]\r\n";
         for (const char* k : halvex::sim::kResultEngines) hosts += std::string(k) + "=127.0.0.1:" + std::to_string(sim.port()) + "\r\n";
@@ -46,10 +41,8 @@ struct Base {
         place("html", 4);
         place("wc", 60);
     }
-    CliRun run(const std::vector<std::string>& args, const std::string& input = {}) {
-        std::vector<std::string> all = {"--base", dir.path()};
-        all.insert(all.end(), args.begin(), args.end());
-        return runCli(all, {"XDG_CONFIG_HOME=" + dir.file("config")}, {}, input);
+    CliRun run(const std::vector<std::string>& args, const std::string& input = {}) const {
+        return CliBase::run(args, {}, {}, input);
     }
     std::string settings() const { return dir.read("config/Tolvane/Halvex/init"); }
 };

@@ -10,20 +10,10 @@ using halvex::sim::EngineSimulator;
 
 namespace {
 
-struct Base {
-    TempDir dir;
+struct Base : CliBase {
     Base() {
-        dir.write("data/categories.hvx", "Arts\r\n");
-        dir.write("data/sites.hvx", "");
-        dir.write("data/hvversion.hvx", "[VERSION]\r\nversion=2.35\r\n");
-        dir.write("sites/custmsg.hvx", "");
         dir.write("batch/one.hvx", "[Halvex Profile]\r\nPROFILE=One\r\nFORWARD=http://\r\nURL=one.example\r\nTITLE=First\r\n");
         dir.write("batch/two.hvx", "[Halvex Profile]\r\nPROFILE=Two\r\nFORWARD=http://\r\nURL=two.example\r\nTITLE=Second\r\n");
-    }
-    CliRun run(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {"--base", dir.path()};
-        all.insert(all.end(), args.begin(), args.end());
-        return runCli(all, {"XDG_CONFIG_HOME=" + dir.file("config")});
     }
 };
 

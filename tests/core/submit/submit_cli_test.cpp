@@ -10,12 +10,8 @@ using halvex::sim::EngineSimulator;
 
 namespace {
 
-struct Base {
-    TempDir dir;
+struct Base : CliBase {
     Base() {
-        dir.write("data/categories.hvx", "Arts\r\n");
-        dir.write("data/hvversion.hvx", "[VERSION]\r\nversion=2.35\r\n");
-        dir.write("sites/custmsg.hvx", "");
         dir.write("reports/.keep", "");
     }
     void engines(EngineSimulator& sim, const std::vector<std::pair<std::string, std::string>>& list) {
@@ -26,11 +22,6 @@ struct Base {
             index += name + "\r\n";
         }
         dir.write("data/sites.hvx", index);
-    }
-    CliRun run(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {"--base", dir.path()};
-        all.insert(all.end(), args.begin(), args.end());
-        return runCli(all, {"XDG_CONFIG_HOME=" + dir.file("config")});
     }
 };
 

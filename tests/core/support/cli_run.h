@@ -45,4 +45,26 @@ inline CliRun runCli(const std::vector<std::string>& args, const std::vector<std
     return r;
 }
 
+// A base directory for halvex-cli holding what a start needs (the data
+// files, an empty engine index and custom message), and runs of the program
+// on it with its settings inside it (config/).
+struct CliBase {
+    TempDir dir;
+    CliBase() {
+        dir.write("data/categories.hvx", "Arts\r\n");
+        dir.write("data/sites.hvx", "");
+        dir.write("data/hvversion.hvx", "[VERSION]\r\nversion=2.35\r\n");
+        dir.write("sites/custmsg.hvx", "");
+    }
+    // halvex-cli --base DIR ARGS...; env holds further NAME=value settings,
+    // shellPrefix and input as for runCli.
+    CliRun run(const std::vector<std::string>& args, std::vector<std::string> env = {},
+               const std::string& shellPrefix = {}, const std::string& input = {}) const {
+        std::vector<std::string> all = {"--base", dir.path()};
+        all.insert(all.end(), args.begin(), args.end());
+        env.push_back("XDG_CONFIG_HOME=" + dir.file("config"));
+        return runCli(all, env, shellPrefix, input);
+    }
+};
+
 }  // namespace halvex::test
