@@ -279,6 +279,8 @@ public:
     void sendmail();
     // A new e-mail report window over this window's settings and reports.
     std::unique_ptr<EmailReportForm> newEmailReport();
+    // The mail account of the Options tab, for reports and alerts alike.
+    MailAccount mailAccount() const;
     // The SMTP password to use instead of the Options tab's (halvex-cli
     // takes it from HALVEX_SMTP_PASSWORD); never written to the settings.
     std::optional<std::string> smtpPasswordOverride;

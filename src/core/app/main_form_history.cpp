@@ -54,12 +54,9 @@ AlertSettings MainForm::alertSettings() {
         }
         s.threshold = static_cast<int>(std::min<long long>(n, 1000000));
     }
-    s.smtpServer = options.smtpserv.text();
+    s.account = mailAccount();
     s.fromAddress = options.fromaddr.text();
     s.fromName = options.emailfrom.text();
-    s.smtpUser = options.smtpuser.text();
-    s.smtpPassword = smtpPasswordOverride ? *smtpPasswordOverride : options.smtppass.text();
-    s.caFile = options.cafile.text();
     return s;
 }
 

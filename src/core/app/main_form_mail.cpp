@@ -23,19 +23,25 @@ bool MainForm::emailSettingsFilled() {
     return false;
 }
 
+MailAccount MainForm::mailAccount() const {
+    MailAccount a;
+    a.server = options.smtpserv.text();
+    a.user = options.smtpuser.text();
+    a.password = smtpPasswordOverride ? *smtpPasswordOverride : options.smtppass.text();
+    a.caFile = options.cafile.text();
+    return a;
+}
+
 std::unique_ptr<EmailReportForm> MainForm::newEmailReport() {
     auto settings = [this] {
         EmailReportSettings s;
-        s.smtpserv = options.smtpserv.text();
+        s.account = mailAccount();
         s.fromaddr = options.fromaddr.text();
         s.emailfrom = options.emailfrom.text();
         s.emailsubj = options.emailsubj.text();
         s.custmemo = options.custmemo.lines();
         s.goldname = options.goldname.text();
         s.goldurl = options.goldurl.text();
-        s.smtpUser = options.smtpuser.text();
-        s.smtpPassword = smtpPasswordOverride ? *smtpPasswordOverride : options.smtppass.text();
-        s.caFile = options.cafile.text();
         return s;
     };
     auto report = [this]() -> std::vector<std::string> {

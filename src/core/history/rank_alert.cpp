@@ -71,7 +71,7 @@ namespace {
 
 // Sends the alert; empty when it was sent, else why not.
 std::string send(const AlertSettings& s, const CheckStart& check, const std::vector<AlertChange>& changes) {
-    if (s.smtpServer.empty()) return "no SMTP server is set on the Options tab";
+    if (s.account.server.empty()) return "no SMTP server is set on the Options tab";
     MailMessage message;
     message.Sender.setName(s.fromName);
     message.Sender.setAddress(s.fromAddress);
@@ -80,10 +80,7 @@ std::string send(const AlertSettings& s, const CheckStart& check, const std::vec
     message.Body = alertBody(check, changes, s.threshold);
     SmtpClient smtp;
     smtp.setDefaultPort(25);
-    smtp.setServer(s.smtpServer);
-    smtp.setUserName(s.smtpUser);
-    smtp.setPassword(s.smtpPassword);
-    smtp.setCaFile(s.caFile);
+    s.account.applyTo(smtp);
     smtp.setWinsockLoaded(true);
     smtp.setMailMessage(&message);
     try {

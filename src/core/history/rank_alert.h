@@ -25,18 +25,16 @@
 
 #include "history/history_recorder.h"
 #include "history/history_types.h"
+#include "mail/mail_account.h"
 
 namespace halvex {
 
 struct AlertSettings {
     std::string address;    // where alerts go; empty: none
     int threshold = 0;      // places; 0 or less: none
-    std::string smtpServer; // the mail settings of the Options tab
+    MailAccount account;    // the mail settings of the Options tab
     std::string fromAddress;
     std::string fromName;
-    std::string smtpUser;      // empty: no signing in
-    std::string smtpPassword;
-    std::string caFile;        // a CA of the person's own for the server's certificate
 };
 
 // The text a result shows as in an alert: the position, or the outcome.

@@ -124,7 +124,7 @@ void EmailReportForm::loaddata() {
 
 bool EmailReportForm::send(std::vector<std::string> bodyLines) {
     const EmailReportSettings s = settings_();
-    if (s.smtpserv.empty()) {
+    if (s.account.server.empty()) {
         ui().showMessage("You have not defined an SMTP Server on the Options tab of the main form.");
         return false;
     }
@@ -135,10 +135,7 @@ bool EmailReportForm::send(std::vector<std::string> bodyLines) {
     sendAttempted_ = true;
     sendFailure_.clear();
     if (!smtp1.WinsockLoaded()) smtp1.setWinsockLoaded(true);
-    smtp1.setServer(s.smtpserv);
-    smtp1.setUserName(s.smtpUser);
-    smtp1.setPassword(s.smtpPassword);
-    smtp1.setCaFile(s.caFile);
+    s.account.applyTo(smtp1);
     message1.Recipients.clear();
     message1.Recipients.add("", mailto.text());
     message1.setSubject(subject.text());

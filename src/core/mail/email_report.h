@@ -13,6 +13,7 @@
 
 #include "forms/control.h"
 #include "forms/form.h"
+#include "mail/mail_account.h"
 #include "mail/mail_message.h"
 #include "mail/smtp_client.h"
 #include "rank/ranking_report.h"
@@ -25,18 +26,13 @@ enum class EmailReportKind { submission, ranking };
 
 // What the window reads from the Options tab, at the moment it reads it.
 struct EmailReportSettings {
-    std::string smtpserv;   // "SMTP Server:"
+    MailAccount account;    // "SMTP Server:", the sign-in and trust
     std::string fromaddr;   // "Mail From Address:", also the envelope sender
     std::string emailfrom;  // "Mail From Name:"
     std::string emailsubj;  // "Subject:", the default subject
     std::vector<std::string> custmemo;  // the custom message on top of every mailed report
     std::string goldname;   // name on reports
     std::string goldurl;    // URL on reports
-    // Signing in at the server (no signing in without a user name), and the
-    // certificates an encrypted connection is verified against.
-    std::string smtpUser;
-    std::string smtpPassword;
-    std::string caFile;
 };
 
 // The lines of a submission report as it is mailed (they follow the custom

@@ -158,11 +158,8 @@ TEST(RankAlertMail, UsesTheMailAccountOfTheOptions) {
     AlertSettings s;
     s.address = "owner@example.org";
     s.threshold = 5;
-    s.smtpServer = sink.server();
+    s.account = {sink.server(), "me", "pass word", ca.file("ca.pem")};
     s.fromAddress = "ranks@example.com";
-    s.smtpUser = "me";
-    s.smtpPassword = "pass word";
-    s.caFile = ca.file("ca.pem");
     const AlertOutcome out = rankAlert(check, s);
     EXPECT_TRUE(out.due);
     EXPECT_FALSE(out.failed) << (out.messages.empty() ? "" : out.messages.front());
