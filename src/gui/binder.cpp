@@ -34,31 +34,6 @@ std::string ss(const QString& s) { return s.toStdString(); }
 
 QColor rgb(std::uint32_t c) { return QColor((c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff); }
 
-// Keeps one widget (or action) in step with one control. It is a child of
-// the widget, so it goes when the widget goes, and stops listening then.
-class Binding : public QObject {
-public:
-    Binding(QObject* target, Control& c, std::function<void()> sync)
-        : QObject(target), control_(c), sync_(std::move(sync)) {
-        id_ = c.subscribe([this] { run(); });
-    }
-    ~Binding() override { control_.unsubscribe(id_); }
-
-    // Shows the control's state on the widget. Signals the widget emits
-    // meanwhile are not input and are ignored (see busy()).
-    void run() {
-        QScopedValueRollback<bool> guard(busy_, true);
-        sync_();
-    }
-    bool busy() const { return busy_; }
-
-private:
-    Control& control_;
-    std::function<void()> sync_;
-    int id_ = 0;
-    bool busy_ = false;
-};
-
 // What every widget shows of its control: enabled, visible, hint.
 void syncCommon(QWidget* w, const Control& c) {
     if (w->isEnabled() != c.enabled()) w->setEnabled(c.enabled());

@@ -8,10 +8,15 @@
 // A binding lives as long as its widget. The form must outlive its views.
 #pragma once
 
+#include <QObject>
+#include <QScopedValueRollback>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "forms/control.h"
 
 class QAction;
 class QLineEdit;
@@ -19,10 +24,32 @@ class QListWidget;
 
 namespace halvex {
 
-class Control;
-class MenuItem;
-
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Keeps one widget (or action) in step with one control. It is a child of
+// the widget, so it goes when the widget goes, and stops listening then.
+class Binding : public QObject {
+public:
+    Binding(QObject* target, Control& c, std::function<void()> sync)
+        : QObject(target), control_(c), sync_(std::move(sync)) {
+        id_ = c.subscribe([this] { run(); });
+    }
+    ~Binding() override { control_.unsubscribe(id_); }
+
+    // Shows the control's state on the widget. Signals the widget emits
+    // meanwhile are not input and are ignored (see busy()).
+    void run() {
+        QScopedValueRollback<bool> guard(busy_, true);
+        sync_();
+    }
+    bool busy() const { return busy_; }
+
+private:
+    Control& control_;
+    std::function<void()> sync_;
+    int id_ = 0;
+    bool busy_ = false;
+};
 
 // Binds an existing widget to a control. The widget kind must suit the
 // control (see createControlWidget); returns false when it does not.

@@ -26,30 +26,6 @@ namespace halvex {
 
 namespace {
 
-// Keeps a widget in step with a control the binder does not know; a child of
-// the widget, so it stops listening when the widget goes.
-class Follow : public QObject {
-public:
-    Follow(QWidget* w, Control& c, std::function<void()> sync) : QObject(w), control_(c), sync_(std::move(sync)) {
-        id_ = c.subscribe([this] { run(); });
-        run();
-    }
-    ~Follow() override { control_.unsubscribe(id_); }
-    void run() {
-        QScopedValueRollback<bool> guard(busy_, true);
-        sync_();
-    }
-    // True while the widget is being brought in step: its signals then are
-    // no input of the person's.
-    bool busy() const { return busy_; }
-
-private:
-    Control& control_;
-    std::function<void()> sync_;
-    int id_ = 0;
-    bool busy_ = false;
-};
-
 QTableWidget* gridWidget(Grid& grid) {
     auto* table = new QTableWidget;
     table->setObjectName(qs(grid.name()));
@@ -59,7 +35,7 @@ QTableWidget* gridWidget(Grid& grid) {
     table->verticalHeader()->setVisible(false);
     table->setAlternatingRowColors(true);
     table->setTabKeyNavigation(false);
-    auto* follow = new Follow(table, grid, [table, &grid] {
+    auto* follow = new Binding(table, grid, [table, &grid] {
         table->clear();
         table->setColumnCount(static_cast<int>(grid.columns().size()));
         table->setRowCount(static_cast<int>(grid.rows().size()));
@@ -79,6 +55,7 @@ QTableWidget* gridWidget(Grid& grid) {
         table->setEnabled(grid.enabled());
         table->setToolTip(qs(grid.hint()));
     });
+    follow->run();
     QObject::connect(table, &QTableWidget::currentCellChanged, table, [follow, &grid](int row, int col) {
         if (!follow->busy()) grid.select(row, col);
     });
@@ -90,12 +67,12 @@ QChartView* chartWidget(ChartBox& box) {
     view->setObjectName(qs(box.name()));
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumSize(480, 300);
-    new Follow(view, box, [view, &box] {
+    (new Binding(view, box, [view, &box] {
         QChart* old = view->chart();
         view->setChart(buildHistoryChart(box.chart()));
         // The view lets go of the chart it showed without deleting it.
         delete old;
-    });
+    }))->run();
     return view;
 }
 
