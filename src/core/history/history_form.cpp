@@ -184,36 +184,32 @@ void HistoryForm::pagebtnClick() {
     ui().showModal(view);
 }
 
-void HistoryForm::csvbtnClick() {
-    if (rows_.empty()) return;
+void HistoryForm::saveAs(const char* title, const char* filter, const char* ext, const char* name,
+                         const std::function<void(const std::string&)>& write) {
     FileDialogSpec spec;
-    spec.title = "Export History as CSV";
-    spec.filter = "CSV files|*.CSV";
-    spec.defaultExt = "CSV";
-    spec.fileName = "history.csv";
+    spec.title = title;
+    spec.filter = filter;
+    spec.defaultExt = ext;
+    spec.fileName = name;
     auto chosen = ui().saveFileDialog(spec);
     if (!chosen) return;
     try {
-        writeFileAtomic(*chosen, checksCsv(rows_));
+        write(*chosen);
     } catch (const AppError& e) {
         ui().showMessage(e.what());
     }
 }
 
+void HistoryForm::csvbtnClick() {
+    if (rows_.empty()) return;
+    saveAs("Export History as CSV", "CSV files|*.CSV", "CSV", "history.csv",
+           [this](const std::string& file) { writeFileAtomic(file, checksCsv(rows_)); });
+}
+
 void HistoryForm::pngbtnClick() {
     if (rows_.empty() || !saveChartPng) return;
-    FileDialogSpec spec;
-    spec.title = "Save Chart as PNG";
-    spec.filter = "PNG pictures|*.PNG";
-    spec.defaultExt = "PNG";
-    spec.fileName = "history.png";
-    auto chosen = ui().saveFileDialog(spec);
-    if (!chosen) return;
-    try {
-        saveChartPng(chart.chart(), *chosen);
-    } catch (const AppError& e) {
-        ui().showMessage(e.what());
-    }
+    saveAs("Save Chart as PNG", "PNG pictures|*.PNG", "PNG", "history.png",
+           [this](const std::string& file) { saveChartPng(chart.chart(), file); });
 }
 
 void HistoryForm::closebtnClick() { setModalResult(ModalResult::Ok); }

@@ -78,6 +78,10 @@ public:
     void pagebtnClick();
     void csvbtnClick();
     void pngbtnClick();
+    // Asks where to save (title, filter, default extension, file name) and
+    // writes there; a failure is shown.
+    void saveAs(const char* title, const char* filter, const char* ext, const char* name,
+                const std::function<void(const std::string&)>& write);
     void closebtnClick();
 
     // Writes the chart as a PNG picture to the file (throws AppError); set

@@ -9,9 +9,10 @@
 #include "app/main_form.h"
 #include "forms/scripted_ui.h"
 #include "settings/settings_store.h"
-#include "support/temp_dir.h"
+#include "support/session.h"
 
 using namespace halvex;
+using halvex::test::Session;
 using halvex::test::TempDir;
 
 namespace {
@@ -42,11 +43,9 @@ public:
 }  // namespace
 
 TEST(EveryControl, HasAHandlerInTheMainWindowAndTheWindowsItOpens) {
-    TempDir dir;
-    dir.write("data/categories.hvx", "Arts\r\n");
-    dir.write("data/sites.hvx", "Engine B\r\n");
-    dir.write("data/hvversion.hvx", "[VERSION]\r\nversion=2.35\r\n");
-    dir.write("sites/custmsg.hvx", "");
+    // A session's base directory, with a window of this test's own on it.
+    Session s;
+    const TempDir& dir = s.dir;
     dir.write("config/init", "SMTPServer=127.0.0.1:1\nEMAILaddr=me@example.org\nEMAILFrom=Me\nEMAILSubj=Report\n");
     InspectingUi ui;
     SettingsStore settings(dir.file("config/init"));

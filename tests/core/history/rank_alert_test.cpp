@@ -143,9 +143,7 @@ TEST(RankAlertMail, UsesTheMailAccountOfTheOptions) {
     TempDir ca;
     ASSERT_EQ(makeTestCa(ca.path()), "");
     SmtpSink sink;
-    ASSERT_TRUE(sink.start({"--starttls", ca.file("valid.pem"), ca.file("valid.key"), "--user", "me", "--password",
-                            "pass word"}))
-        << sink.error();
+    ASSERT_TRUE(sink.start(signInSinkOptions(ca))) << sink.error();
     TempDir dir;
     HistoryFile file(dir.file("history.db"));
     CheckRecorder check;

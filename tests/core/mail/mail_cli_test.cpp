@@ -102,9 +102,7 @@ TEST(MailCli, SignsInWithTheStoredOrTheEnvironmentsPassword) {
     TempDir ca;
     ASSERT_EQ(makeTestCa(ca.path()), "");
     SmtpSink sink;
-    ASSERT_TRUE(sink.start({"--starttls", ca.file("valid.pem"), ca.file("valid.key"), "--user", "me", "--password",
-                            "pass word"}))
-        << sink.error();
+    ASSERT_TRUE(sink.start(signInSinkOptions(ca))) << sink.error();
     Base b;
     b.mailSettings(sink.server());
     // Written by the test with the usual mode: the password needs it private.

@@ -69,6 +69,13 @@ private:
     std::string message_;
 };
 
+// smtp_sink.py's options for a server that offers STARTTLS with the test
+// CA's certificate in ca (makeTestCa) and takes the sign-in "me" with the
+// password "pass word".
+inline std::vector<std::string> signInSinkOptions(const TempDir& ca) {
+    return {"--starttls", ca.file("valid.pem"), ca.file("valid.key"), "--user", "me", "--password", "pass word"};
+}
+
 // aiosmtpd started on a free port of 127.0.0.1 (tests/core/mail/smtp_sink.py);
 // it writes each message it takes into a folder of its own.
 class SmtpSink {
