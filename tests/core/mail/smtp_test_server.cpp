@@ -137,11 +137,16 @@ void SmtpScriptServer::run() {
 }
 
 bool SmtpSink::start(const std::vector<std::string>& options) {
-    port_ = freePort();
     const std::string script = std::string(HALVEX_SOURCE_DIR) + "/tests/core/mail/smtp_sink.py";
-    std::vector<std::string> argv = {"/usr/bin/python3", script, std::to_string(port_), dir_.path()};
-    argv.insert(argv.end(), options.begin(), options.end());
-    if (!process_.start(argv, dir_.file("sink.log"), port_)) {
+    const bool up = process_.startOnFreePorts(
+        [&] {
+            port_ = freePort();
+            std::vector<std::string> argv = {"/usr/bin/python3", script, std::to_string(port_), dir_.path()};
+            argv.insert(argv.end(), options.begin(), options.end());
+            return ChildProcess::Launch{argv, port_};
+        },
+        dir_.file("sink.log"));
+    if (!up) {
         error_ = process_.error();
         return false;
     }

@@ -39,37 +39,47 @@ struct Servers {
         for (char& c : bigFile) c = static_cast<char>(random());
         writeFile(d + "/www/big.bin", bigFile);
 
-        webPort = freePort();
-        const std::string listen = "listen 127.0.0.1:" + std::to_string(webPort);
-        writeFile(d + "/nginx.conf",
-                  "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                  "pid " + d + "/nginx.pid;\nerror_log " + d + "/error.log;\n"
-                  "events { worker_connections 256; }\n"
-                  "http {\n"
-                  "  access_log off;\n  default_type application/octet-stream;\n"
-                  "  client_body_temp_path " + d + "/tmp;\n  proxy_temp_path " + d + "/tmp;\n"
-                  "  fastcgi_temp_path " + d + "/tmp;\n  uwsgi_temp_path " + d + "/tmp;\n"
-                  "  scgi_temp_path " + d + "/tmp;\n"
-                  "  server {\n    " + listen + " default_server;\n    root " + d + "/www;\n"
-                  "    location /upload/ { dav_methods PUT; }\n"
-                  "    location /private/ { auth_basic \"Members\"; auth_basic_user_file " + d + "/htpasswd; }\n"
-                  "  }\n"
-                  "  server {\n    " + listen + ";\n    server_name localhost;\n"
-                  "    location / { return 200 \"virtual host localhost\\n\"; }\n"
-                  "  }\n"
-                  "}\n");
-        if (!nginx.start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"},
-                         d + "/nginx.out", webPort)) {
+        const bool nginxUp = nginx.startOnFreePorts(
+            [&] {
+                webPort = freePort();
+                const std::string listen = "listen 127.0.0.1:" + std::to_string(webPort);
+                writeFile(d + "/nginx.conf",
+                          "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+                          "pid " + d + "/nginx.pid;\nerror_log " + d + "/error.log;\n"
+                          "events { worker_connections 256; }\n"
+                          "http {\n"
+                          "  access_log off;\n  default_type application/octet-stream;\n"
+                          "  client_body_temp_path " + d + "/tmp;\n  proxy_temp_path " + d + "/tmp;\n"
+                          "  fastcgi_temp_path " + d + "/tmp;\n  uwsgi_temp_path " + d + "/tmp;\n"
+                          "  scgi_temp_path " + d + "/tmp;\n"
+                          "  server {\n    " + listen + " default_server;\n    root " + d + "/www;\n"
+                          "    location /upload/ { dav_methods PUT; }\n"
+                          "    location /private/ { auth_basic \"Members\"; auth_basic_user_file " + d + "/htpasswd; }\n"
+                          "  }\n"
+                          "  server {\n    " + listen + ";\n    server_name localhost;\n"
+                          "    location / { return 200 \"virtual host localhost\\n\"; }\n"
+                          "  }\n"
+                          "}\n");
+                return ChildProcess::Launch{{"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"},
+                                            webPort};
+            },
+            d + "/nginx.out");
+        if (!nginxUp) {
             error = nginx.error();
             return false;
         }
 
-        proxyPort = freePort();
-        writeFile(d + "/tinyproxy.conf",
-                  "Port " + std::to_string(proxyPort) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 16\n"
-                  "Allow 127.0.0.1\nLogLevel Info\nLogFile \"" + d + "/tinyproxy.log\"\n"
-                  "PidFile \"" + d + "/tinyproxy.pid\"\n");
-        if (!tinyproxy.start({"/usr/bin/tinyproxy", "-d", "-c", d + "/tinyproxy.conf"}, d + "/tinyproxy.out", proxyPort)) {
+        const bool proxyUp = tinyproxy.startOnFreePorts(
+            [&] {
+                proxyPort = freePort();
+                writeFile(d + "/tinyproxy.conf",
+                          "Port " + std::to_string(proxyPort) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 16\n"
+                          "Allow 127.0.0.1\nLogLevel Info\nLogFile \"" + d + "/tinyproxy.log\"\n"
+                          "PidFile \"" + d + "/tinyproxy.pid\"\n");
+                return ChildProcess::Launch{{"/usr/bin/tinyproxy", "-d", "-c", d + "/tinyproxy.conf"}, proxyPort};
+            },
+            d + "/tinyproxy.out");
+        if (!proxyUp) {
             error = tinyproxy.error();
             return false;
         }

@@ -56,31 +56,41 @@ struct TlsServers {
                    ".key;\n    access_log " + (logged ? d + cert + ".log" : std::string("off")) + ";\n" +
                    "    location /upload/ { dav_methods PUT; }\n  }\n";
         };
-        std::string servers = server(valid, "valid", false) + server(wrongHost, "wronghost", true) +
-                              server(expired, "expired", true) + server(selfSigned, "selfsigned", true);
-        plain = freePort();
-        servers += "  server {\n    listen 127.0.0.1:" + std::to_string(plain) + ";\n    root " + d + "www;\n  }\n";
-        writeFile(d + "nginx.conf",
-                  "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                  "pid " + d + "nginx.pid;\nerror_log " + d + "error.log;\n"
-                  "events { worker_connections 256; }\n"
-                  "http {\n  default_type application/octet-stream;\n"
-                  "  client_body_temp_path " + d + "tmp;\n  proxy_temp_path " + d + "tmp;\n"
-                  "  fastcgi_temp_path " + d + "tmp;\n  uwsgi_temp_path " + d + "tmp;\n  scgi_temp_path " + d + "tmp;\n" +
-                  servers + "}\n");
-        for (const char* log : {"wronghost.log", "expired.log", "selfsigned.log"}) writeFile(d + log, "");
-        if (!nginx.start({"/usr/sbin/nginx", "-p", d, "-e", d + "error.log", "-c", d + "nginx.conf"}, d + "nginx.out",
-                         selfSigned)) {
+        const bool nginxUp = nginx.startOnFreePorts(
+            [&] {
+                std::string servers = server(valid, "valid", false) + server(wrongHost, "wronghost", true) +
+                                      server(expired, "expired", true) + server(selfSigned, "selfsigned", true);
+                plain = freePort();
+                servers += "  server {\n    listen 127.0.0.1:" + std::to_string(plain) + ";\n    root " + d + "www;\n  }\n";
+                writeFile(d + "nginx.conf",
+                          "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+                          "pid " + d + "nginx.pid;\nerror_log " + d + "error.log;\n"
+                          "events { worker_connections 256; }\n"
+                          "http {\n  default_type application/octet-stream;\n"
+                          "  client_body_temp_path " + d + "tmp;\n  proxy_temp_path " + d + "tmp;\n"
+                          "  fastcgi_temp_path " + d + "tmp;\n  uwsgi_temp_path " + d + "tmp;\n  scgi_temp_path " + d + "tmp;\n" +
+                          servers + "}\n");
+                for (const char* log : {"wronghost.log", "expired.log", "selfsigned.log"}) writeFile(d + log, "");
+                return ChildProcess::Launch{
+                    {"/usr/sbin/nginx", "-p", d, "-e", d + "error.log", "-c", d + "nginx.conf"}, selfSigned};
+            },
+            d + "nginx.out");
+        if (!nginxUp) {
             error = nginx.error();
             return false;
         }
 
-        proxy = freePort();
-        writeFile(d + "tinyproxy.conf",
-                  "Port " + std::to_string(proxy) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 16\n"
-                  "Allow 127.0.0.1\nLogLevel Info\nLogFile \"" + d + "tinyproxy.log\"\n"
-                  "PidFile \"" + d + "tinyproxy.pid\"\n");
-        if (!tinyproxy.start({"/usr/bin/tinyproxy", "-d", "-c", d + "tinyproxy.conf"}, d + "tinyproxy.out", proxy)) {
+        const bool proxyUp = tinyproxy.startOnFreePorts(
+            [&] {
+                proxy = freePort();
+                writeFile(d + "tinyproxy.conf",
+                          "Port " + std::to_string(proxy) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 16\n"
+                          "Allow 127.0.0.1\nLogLevel Info\nLogFile \"" + d + "tinyproxy.log\"\n"
+                          "PidFile \"" + d + "tinyproxy.pid\"\n");
+                return ChildProcess::Launch{{"/usr/bin/tinyproxy", "-d", "-c", d + "tinyproxy.conf"}, proxy};
+            },
+            d + "tinyproxy.out");
+        if (!proxyUp) {
             error = tinyproxy.error();
             return false;
         }

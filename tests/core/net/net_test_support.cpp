@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +43,35 @@ int listenOnLoopback(std::uint16_t& port) {
 bool waitReadable(int fd, int maxMs) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, maxMs) > 0;
+}
+
+// Whether the process holds the socket listening on 127.0.0.1:port: the
+// socket's inode from /proc/net/tcp among the process's open files.
+bool listensOn(pid_t pid, std::uint16_t port) {
+    char loopback[32], any[32];
+    std::snprintf(loopback, sizeof loopback, "0100007F:%04X", port);
+    std::snprintf(any, sizeof any, "00000000:%04X", port);
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line, inode;
+    std::getline(tcp, line);  // the titles
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state, skip;
+        fields >> slot >> address >> remote >> state;
+        if ((address != loopback && address != any) || state != "0A") continue;
+        for (int i = 0; i < 5; ++i) fields >> skip;  // tx/rx queues, timer, retransmits, uid, timeout
+        fields >> inode;
+        break;
+    }
+    if (inode.empty()) return false;
+    const std::string want = "socket:[" + inode + "]";
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError).string() == want) return true;
+    }
+    return false;
 }
 
 bool canConnect(std::uint16_t port) {
@@ -167,7 +197,9 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
         return false;
     }
     for (int i = 0; i < 100; ++i) {
-        if (canConnect(port)) return true;
+        // A port that answers may be another process's: only the child's
+        // own listener counts.
+        if (canConnect(port) && listensOn(pid_, port)) return true;
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
@@ -179,6 +211,13 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
     error_ = argv[0] + " did not listen on port " + std::to_string(port) + "; its output:\n" + readFile(logPath);
     stop();
     return false;
+}
+
+bool ChildProcess::startOnFreePorts(const std::function<Launch()>& prepare, const std::string& logPath) {
+    for (int attempt = 1;; ++attempt) {
+        const Launch launch = prepare();
+        if (start(launch.argv, logPath, launch.port) || attempt == 5) return pid_ > 0;
+    }
 }
 
 void ChildProcess::stop() {

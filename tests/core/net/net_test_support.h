@@ -68,9 +68,22 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts argv[0] with output to logPath; then waits (bounded) until
-    // 127.0.0.1:port accepts connections. False with the reason in error().
+    // Starts argv[0] with output to logPath; then waits (bounded) until the
+    // child itself listens on 127.0.0.1:port. False with the reason in
+    // error().
     bool start(const std::vector<std::string>& argv, const std::string& logPath, std::uint16_t port);
+
+    // The command line of a server, and the port to wait for.
+    struct Launch {
+        std::vector<std::string> argv;
+        std::uint16_t port = 0;
+    };
+    // Starts a server on ports of its own: prepare picks them (freePort),
+    // writes the server's configuration and returns its launch. Tests run
+    // in parallel, so another process may take a port between its pick and
+    // the server's bind; then the server is started again on fresh ports,
+    // up to five times in all.
+    bool startOnFreePorts(const std::function<Launch()>& prepare, const std::string& logPath);
     void stop();
     const std::string& error() const { return error_; }
 

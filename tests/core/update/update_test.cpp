@@ -126,18 +126,22 @@ protected:
         const std::string d = www_.path();
         mkdir((d + "tmp").c_str(), 0755);
         www_.write("www/halvex/engines/hveng.zip", zipBytes(newEngineData()));
-        port_ = freePort();
-        writeFile(d + "nginx.conf",
-                  "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + d + "nginx.pid;\nerror_log " + d +
-                      "error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n"
-                      "  default_type application/octet-stream;\n  client_body_temp_path " + d + "tmp;\n"
-                      "  proxy_temp_path " + d + "tmp;\n  fastcgi_temp_path " + d + "tmp;\n"
-                      "  uwsgi_temp_path " + d + "tmp;\n  scgi_temp_path " + d + "tmp;\n"
-                      "  server { listen 127.0.0.1:" + std::to_string(port_) + "; root " + d + "www; }\n}\n");
         nginx_ = std::make_unique<ChildProcess>();
-        if (!nginx_->start({"/usr/sbin/nginx", "-p", d, "-e", d + "error.log", "-c", d + "nginx.conf"}, d + "nginx.out",
-                           port_))
-            failure_ = nginx_->error();
+        const bool up = nginx_->startOnFreePorts(
+            [&] {
+                port_ = freePort();
+                writeFile(d + "nginx.conf",
+                          "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + d + "nginx.pid;\nerror_log " + d +
+                              "error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n"
+                              "  default_type application/octet-stream;\n  client_body_temp_path " + d + "tmp;\n"
+                              "  proxy_temp_path " + d + "tmp;\n  fastcgi_temp_path " + d + "tmp;\n"
+                              "  uwsgi_temp_path " + d + "tmp;\n  scgi_temp_path " + d + "tmp;\n"
+                              "  server { listen 127.0.0.1:" + std::to_string(port_) + "; root " + d + "www; }\n}\n");
+                return ChildProcess::Launch{{"/usr/sbin/nginx", "-p", d, "-e", d + "error.log", "-c", d + "nginx.conf"},
+                                            port_};
+            },
+            d + "nginx.out");
+        if (!up) failure_ = nginx_->error();
     }
     static void TearDownTestSuite() { nginx_.reset(); }
     void SetUp() override { ASSERT_TRUE(failure_.empty()) << failure_; }
