@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -182,6 +183,13 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // Closed in the child by its exec: until then the child holds copies of
+    // every descriptor of this process, listeners included.
+    int execed[2];
+    if (pipe2(execed, O_CLOEXEC) != 0) {
+        error_ = "pipe failed";
+        return false;
+    }
     pid_ = fork();
     if (pid_ == 0) {
         int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -192,6 +200,13 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
         execv(args[0], args.data());
         _exit(127);
     }
+    ::close(execed[1]);
+    if (pid_ > 0) {
+        char byte;
+        while (::read(execed[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(execed[0]);
     if (pid_ < 0) {
         error_ = "fork failed";
         return false;
