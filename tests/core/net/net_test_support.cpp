@@ -231,7 +231,8 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
 bool ChildProcess::startOnFreePorts(const std::function<Launch()>& prepare, const std::string& logPath) {
     for (int attempt = 1;; ++attempt) {
         const Launch launch = prepare();
-        if (start(launch.argv, logPath, launch.port) || attempt == 5) return pid_ > 0;
+        if (start(launch.argv, logPath, launch.port)) return true;
+        if (attempt == 5) return false;
     }
 }
 
